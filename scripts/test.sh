@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the plug-in, the tools and the tests, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh
+cd build
+xvfb-run -a ctest --output-on-failure --timeout 900 -j1

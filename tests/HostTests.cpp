@@ -1,0 +1,130 @@
+// What a DAW sees: the built bundle loaded through JUCE's VST3 hosting.
+#include "tools/host/PluginHost.h"
+#include "tests/support/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+TEST (HostedBundle, ScanListsOneEffectFromOrrinhall)
+{
+    juce::PluginDescription d;
+    juce::String error;
+    ASSERT_TRUE (PluginHost::describe (PluginHost::builtBundlePath(), d, error)) << error;
+
+    EXPECT_EQ (d.name, "Velisto");
+    EXPECT_EQ (d.descriptiveName, "Velisto");
+    EXPECT_EQ (d.manufacturerName, "Orrinhall");
+    EXPECT_EQ (d.version, "3.0.0");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_EQ (d.category, "Fx");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+
+}
+
+TEST (HostedBundle, ExposesTwentyTwoParametersThenBypassWithDefaults)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
+
+    struct Expected { const char* name; const char* defaultText; };
+    const Expected expected[] = {
+        { "Tempo", "100" }, { "Feel", "1x" }, { "TimeSignatureTop", "4" }, { "TimeSignatureBottom", "4" },
+        { "Rudiment", "1" }, { "Delay", "2" }, { "Reps", "1" }, { "Root", "C" }, { "Octave", "5" },
+        { "Scale", "1" }, { "Chaos", "0.75" }, { "Range", "2" }, { "Voices", "2" }, { "Offset", "1" },
+        { "Attack", "0.01" }, { "Decay", "0.1" }, { "Sustain", "1" }, { "Release", "0.8" },
+        { "Pregain", "0" }, { "Separation", "0.5" }, { "Mix", "0.5" }, { "Volume", "0" }, { "Bypass", nullptr },
+    };
+
+    const auto& params = plugin.instance->getParameters();
+    ASSERT_EQ (params.size(), (int) std::size (expected));
+    for (int i = 0; i < params.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].name);
+        EXPECT_EQ (params[i]->getName (100), expected[i].name);
+        if (expected[i].defaultText == nullptr)
+            continue;
+        // The wrapper formats numbers with its own precision; compare numbers as numbers.
+        const juce::String shown = params[i]->getText (params[i]->getValue(), 100);
+        const juce::String wanted = expected[i].defaultText;
+        if (wanted.containsOnly ("0123456789.-"))
+            EXPECT_NEAR (shown.getDoubleValue(), wanted.getDoubleValue(), 1e-6) << shown;
+        else
+            EXPECT_EQ (shown, wanted);
+    }
+    EXPECT_EQ (plugin.instance->getBypassParameter(), params.getLast());
+}
+
+TEST (HostedBundle, AcceptsMatchingMonoOrStereoLayoutsOnly)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
+    auto& instance = *plugin.instance;
+
+    EXPECT_EQ (instance.getBusCount (true), 1);
+    EXPECT_EQ (instance.getBusCount (false), 1);
+    EXPECT_FALSE (instance.acceptsMidi());
+    EXPECT_FALSE (instance.producesMidi());
+
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (instance.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (HostedBundle, AudioPassesThroughAtDefaultSettings)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
+
+    // A quiet tone under the pitch gate: the melody never starts, so at Mix 0.5 the
+    // output is the input once the mixer's 50 ms start-up ramp has passed.
+    const double rate = 44100.0;
+    const int block = 512;
+    juce::AudioBuffer<float> input (2, block * 40);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        input.setSample (0, i, 0.005f * std::sin (0.05f * (float) i));
+        input.setSample (1, i, 0.004f * std::cos (0.03f * (float) i));
+    }
+    const auto output = plugin.render (input, block, rate);
+
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = (int) (rate * 0.06); i < input.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (output.getSample (ch, i) - input.getSample (ch, i)));
+    EXPECT_LT (worst, 1e-6f);
+}
+
+TEST (HostedBundle, StateSavedFromOneInstanceRestoresIntoAnother)
+{
+    HostedPlugin source, destination;
+    ASSERT_TRUE (source.isLoaded()) << source.error;
+    ASSERT_TRUE (destination.isLoaded()) << destination.error;
+
+    const auto& params = source.instance->getParameters();
+    for (int i = 0; i < params.size() - 1; ++i)
+        params[i]->setValueNotifyingHost (std::fmod (0.37f * (float) (i + 1), 1.0f));
+
+    juce::MemoryBlock state;
+    source.instance->getStateInformation (state);
+    destination.instance->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto& restored = destination.instance->getParameters();
+    for (int i = 0; i < params.size() - 1; ++i)
+        EXPECT_EQ (restored[i]->getText (restored[i]->getValue(), 64), params[i]->getText (params[i]->getValue(), 64))
+            << params[i]->getName (64);
+}

@@ -1,0 +1,163 @@
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* id;
+    enum Kind { Float, Int, Choice } kind;
+    float minimum, maximum, interval, defaultValue;
+};
+
+// The full parameter table, in host order.
+const ExpectedParameter expectedParameters[] = {
+    { "Tempo", ExpectedParameter::Float, 1, 999, 1, 100 },
+    { "Feel", ExpectedParameter::Choice, 0, 2, 1, 1 },
+    { "TimeSignatureTop", ExpectedParameter::Int, 1, 32, 1, 4 },
+    { "TimeSignatureBottom", ExpectedParameter::Int, 1, 32, 1, 4 },
+    { "Rudiment", ExpectedParameter::Int, 1, 19, 1, 1 },
+    { "Delay", ExpectedParameter::Int, 1, 32, 1, 2 },
+    { "Reps", ExpectedParameter::Int, 1, 32, 1, 1 },
+    { "Root", ExpectedParameter::Choice, 0, 11, 1, 0 },
+    { "Octave", ExpectedParameter::Int, 2, 8, 1, 5 },
+    { "Scale", ExpectedParameter::Int, 1, 16, 1, 1 },
+    { "Chaos", ExpectedParameter::Float, 0, 1, 0.01f, 0.75f },
+    { "Range", ExpectedParameter::Int, -4, 4, 1, 2 },
+    { "Voices", ExpectedParameter::Int, 1, 5, 1, 2 },
+    { "Offset", ExpectedParameter::Int, 0, 31, 1, 1 },
+    { "Attack", ExpectedParameter::Float, 0.01f, 1, 0.01f, 0.01f },
+    { "Decay", ExpectedParameter::Float, 0.01f, 1, 0.01f, 0.1f },
+    { "Sustain", ExpectedParameter::Float, 0, 1, 0.01f, 1 },
+    { "Release", ExpectedParameter::Float, 0.01f, 5, 0.01f, 0.8f },
+    { "Pregain", ExpectedParameter::Float, -1, 1, 0.01f, 0 },
+    { "Separation", ExpectedParameter::Float, 0, 1, 0.01f, 0.5f },
+    { "Mix", ExpectedParameter::Float, 0, 1, 0.01f, 0.5f },
+    { "Volume", ExpectedParameter::Float, -1, 1, 0.01f, 0 },
+};
+}
+
+TEST (ParameterLayout, FreshInstanceHasTheTwentyTwoParametersInOrderWithTheirRangesAndDefaults)
+{
+    Velisto_v3AudioProcessor processor;
+    const auto& params = processor.getParameters().processor.getParameters();
+    ASSERT_EQ (params.size(), (int) std::size (expectedParameters));
+
+    for (size_t i = 0; i < std::size (expectedParameters); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        SCOPED_TRACE (expected.id);
+        auto* withId = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), expected.id);
+        EXPECT_EQ (withId->getName (100), expected.id);
+        EXPECT_EQ (withId->getVersionHint(), 0);
+        EXPECT_TRUE (withId->isAutomatable());
+        EXPECT_TRUE (withId->getLabel().isEmpty());
+
+        const auto& range = withId->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, expected.minimum);
+        EXPECT_FLOAT_EQ (range.end, expected.maximum);
+        EXPECT_FLOAT_EQ (range.interval, expected.interval);
+        EXPECT_FLOAT_EQ (range.skew, 1.0f);
+        EXPECT_FLOAT_EQ (processor.readParameter (expected.id), expected.defaultValue);
+        EXPECT_FLOAT_EQ (range.convertFrom0to1 (withId->getDefaultValue()), expected.defaultValue);
+
+        switch (expected.kind)
+        {
+            case ExpectedParameter::Float:  EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (withId), nullptr); break;
+            case ExpectedParameter::Int:    EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (withId), nullptr); break;
+            case ExpectedParameter::Choice: EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (withId), nullptr); break;
+        }
+    }
+}
+
+TEST (ParameterLayout, ChoiceParametersCarryTheirTexts)
+{
+    Velisto_v3AudioProcessor processor;
+    auto& tree = processor.getParameters();
+
+    auto* feel = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("Feel"));
+    ASSERT_NE (feel, nullptr);
+    EXPECT_EQ (feel->choices, juce::StringArray ({ "0.5x", "1x", "2x" }));
+    EXPECT_EQ (feel->getCurrentChoiceName(), "1x");
+
+    auto* root = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("Root"));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->choices, juce::StringArray ({ "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B" }));
+    EXPECT_EQ (root->getCurrentChoiceName(), "C");
+}
+
+TEST (ParameterLayout, RawValuesArePlainAndIntegersSnapToWholeNumbers)
+{
+    Velisto_v3AudioProcessor processor;
+    auto& tree = processor.getParameters();
+
+    struct Case { const char* id; float plainSet; float expectedRaw; };
+    const Case cases[] = {
+        { "Tempo", 120.4f, 120.0f },
+        { "Feel", 2.0f, 2.0f },
+        { "Root", 3.0f, 3.0f },
+        { "Range", -3.0f, -3.0f },
+        { "Offset", 0.0f, 0.0f },
+        { "Voices", 9.0f, 5.0f },
+        { "Chaos", 0.333f, 0.33f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* p = tree.getParameter (c.id);
+        p->setValueNotifyingHost (p->convertTo0to1 (c.plainSet));
+        EXPECT_NEAR (processor.readParameter (c.id), c.expectedRaw, 1e-5f);
+    }
+}
+
+TEST (ProcessorAnswers, IdentityProgramsAndMidi)
+{
+    Velisto_v3AudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Velisto");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    processor.changeProgramName (0, "renamed");
+    processor.setCurrentProgram (3);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+}
+
+TEST (ProcessorAnswers, BusLayoutCheck)
+{
+    Velisto_v3AudioProcessor processor;
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+}

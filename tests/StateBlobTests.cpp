@@ -1,0 +1,151 @@
+#include "processor/PluginProcessor.h"
+#include "tests/support/TestPlayHead.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock saveState (Velisto_v3AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+uint32_t readLittleEndian32 (const juce::MemoryBlock& block, size_t offset)
+{
+    auto* bytes = static_cast<const uint8_t*> (block.getData()) + offset;
+    return (uint32_t) bytes[0] | ((uint32_t) bytes[1] << 8) | ((uint32_t) bytes[2] << 16) | ((uint32_t) bytes[3] << 24);
+}
+
+void setPlain (Velisto_v3AudioProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.getParameters().getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+std::vector<float> allValues (Velisto_v3AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters().processor.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+}
+
+TEST (StateBlob, FreshInstanceWritesMagicLengthXmlAndTrailingZero)
+{
+    Velisto_v3AudioProcessor processor;
+    const auto blob = saveState (processor);
+    ASSERT_GT (blob.getSize(), 9u);
+
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    EXPECT_EQ (std::string (bytes, 4), "VC2!");
+    EXPECT_EQ (readLittleEndian32 (blob, 0), 0x21324356u);
+    EXPECT_EQ (readLittleEndian32 (blob, 4), blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (bytes + 8));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("Parameters"));
+    EXPECT_EQ (xml->getNumChildElements(), 22);
+
+    juce::StringArray ids;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        ids.add (param->getStringAttribute ("id"));
+    EXPECT_EQ (ids.size(), 22);
+    for (const char* id : { "Tempo", "Feel", "TimeSignatureTop", "TimeSignatureBottom", "Rudiment", "Delay", "Reps",
+                            "Root", "Octave", "Scale", "Chaos", "Range", "Voices", "Offset", "Attack", "Decay",
+                            "Sustain", "Release", "Pregain", "Separation", "Mix", "Volume" })
+        EXPECT_TRUE (ids.contains (id)) << id;
+
+    auto* tempo = xml->getChildByAttribute ("id", "Tempo");
+    ASSERT_NE (tempo, nullptr);
+    EXPECT_DOUBLE_EQ (tempo->getDoubleAttribute ("value"), 100.0);
+}
+
+TEST (StateBlob, RoundTripRestoresEveryValueIntoAnotherInstance)
+{
+    Velisto_v3AudioProcessor source;
+    const std::pair<const char*, float> changes[] = {
+        { "Tempo", 87 }, { "Feel", 2 }, { "TimeSignatureTop", 7 }, { "TimeSignatureBottom", 8 },
+        { "Rudiment", 19 }, { "Delay", 5 }, { "Reps", 3 }, { "Root", 3 }, { "Octave", 2 }, { "Scale", 16 },
+        { "Chaos", 0.2f }, { "Range", -4 }, { "Voices", 5 }, { "Offset", 0 }, { "Attack", 0.5f },
+        { "Decay", 0.33f }, { "Sustain", 0.0f }, { "Release", 4.2f }, { "Pregain", -0.7f },
+        { "Separation", 1.0f }, { "Mix", 0.9f }, { "Volume", 0.25f },
+    };
+    for (auto [id, value] : changes)
+        setPlain (source, id, value);
+
+    Velisto_v3AudioProcessor destination;
+    const auto blob = saveState (source);
+    destination.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_EQ (allValues (destination), allValues (source));
+    for (auto [id, value] : changes)
+        EXPECT_NEAR (destination.readParameter (id), value, 1e-5f) << id;
+}
+
+TEST (StateBlob, BadBlobsChangeNothing)
+{
+    Velisto_v3AudioProcessor donor;
+    setPlain (donor, "Voices", 5);
+    const auto good = saveState (donor);
+
+    auto withByte = [&] (size_t offset, uint8_t value) {
+        auto copy = good;
+        static_cast<uint8_t*> (copy.getData())[offset] = value;
+        return copy;
+    };
+    auto truncated = [&] (size_t size) { return juce::MemoryBlock (good.getData(), size); };
+    auto fromXml = [] (const juce::String& xmlText) {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+        return block;
+    };
+    auto withLength = [&] (uint32_t length) {
+        auto copy = good;
+        auto* bytes = static_cast<uint8_t*> (copy.getData());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = (uint8_t) (length >> (8 * i));
+        return copy;
+    };
+
+    struct Case { const char* name; juce::MemoryBlock blob; };
+    const Case cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "eight bytes", truncated (8) },
+        { "wrong magic", withByte (0, 'X') },
+        { "zero length", withLength (0) },
+        { "length with top bit", withLength (0x80000010u) },
+        { "cut in the middle of the XML", truncated (good.getSize() / 2) },
+        { "foreign root element", fromXml ("<OtherPlugin><PARAM id=\"Voices\" value=\"5\"/></OtherPlugin>") },
+        { "text that is not XML", juce::MemoryBlock ("VC2!\x05\0\0\0hello\0", 14) },
+        { "random bytes", juce::MemoryBlock ("\x13\x99\x01\xfe\x00\x42\x42\x42\x42\x42\x42\x42", 12) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Velisto_v3AudioProcessor processor;
+        setPlain (processor, "Chaos", 0.1f);
+        const auto before = allValues (processor);
+        processor.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+        EXPECT_EQ (allValues (processor), before);
+
+        // An ignored blob does not count as a restore: the first block still takes the host tempo.
+        TestPlayHead playHead (137.0);
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (44100.0, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        EXPECT_FLOAT_EQ (processor.readParameter ("Tempo"), 137.0f);
+        processor.setPlayHead (nullptr);
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Loads the built Velisto.vst3 through JUCE's VST3 hosting, the way a DAW does.
+namespace PluginHost
+{
+    // Path of the bundle this build produced.
+    juce::String builtBundlePath();
+
+    // The description a host reads when it scans the bundle; false if nothing was found.
+    bool describe (const juce::String& bundlePath, juce::PluginDescription& result, juce::String& error);
+
+    // A new instance, prepared by the caller. Null with an error text on failure.
+    std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& bundlePath,
+                                                     double sampleRate, int blockSize,
+                                                     juce::String& error);
+
+    // A play head that reports a fixed tempo, or none at all when the tempo is empty.
+    class FixedTempoPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        std::optional<double> bpm { 100.0 };
+        juce::int64 samplePosition = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override;
+    };
+}
