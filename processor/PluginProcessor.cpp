@@ -3,6 +3,19 @@
 #include "processor/ParameterLayout.h"
 #include "processor/StateBlob.h"
 #include "editor/PluginEditor.h"
+#include "synth/SynthSound.h"
+#include "synth/SynthVoice.h"
+
+namespace
+{
+constexpr int numSynthVoices = 128;
+constexpr int captureChannels = 2;
+
+// Longest history a cycle keeps entry by entry; about 25 minutes of input at
+// 44.1 kHz. Longer cycles go on counting pitched windows and feeding the
+// capture recorder, so nothing that decides the melody is lost.
+constexpr std::size_t maxHistoryEntries = 1 << 16;
+}
 
 Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -10,6 +23,17 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
 {
+    analysis.reserveHistory (maxHistoryEntries);
+    analysis.maxHistoryEntries = maxHistoryEntries;
+    analysis.historyListener = &recorderFeed;
+
+    for (int i = 0; i < numSynthVoices; ++i)
+        synth.addVoice (new SynthVoice());
+    synth.addSound (new SynthSound());
+
+    // Sized here so that no capture ever allocates on the audio thread.
+    timbreScratch.setSize (captureChannels, timbreSamples);
+    captureRecorder.prepare (captureChannels, 512);
 }
 
 Velisto_v3AudioProcessor::~Velisto_v3AudioProcessor() = default;
@@ -23,8 +47,24 @@ float Velisto_v3AudioProcessor::readParameter (const char* parameterId) const no
     return 0.0f;
 }
 
-void Velisto_v3AudioProcessor::prepareToPlay (double, int)
+void Velisto_v3AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
+    preparedOutputChannels = std::max (1, getTotalNumOutputChannels());
+
+    synth.setCurrentPlaybackSampleRate (currentSampleRate);
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
+            voice->prepare (currentSampleRate, preparedBlockSize, preparedOutputChannels);
+
+    dryWetMixer.prepare ({ currentSampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) preparedOutputChannels });
+    dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::balanced);
+
+    captureRecorder.prepare (captureChannels, preparedBlockSize);
+    noteDisplay.prepareView (captureChannels, timbreSamples);
+
+    startCycle();
 }
 
 void Velisto_v3AudioProcessor::releaseResources()
@@ -37,51 +77,6 @@ bool Velisto_v3AudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
     if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
         return false;
     return layouts.getMainInputChannelSet() == output;
-}
-
-void Velisto_v3AudioProcessor::setTempoParameter (float bpm)
-{
-    if (auto* tempo = parameters.getParameter (ParameterIds::tempo))
-        tempo->setValueNotifyingHost (tempo->convertTo0to1 (bpm));
-}
-
-void Velisto_v3AudioProcessor::followHostTempo()
-{
-    float hostTempo = 100.0f;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
-            if (const auto bpm = position->getBpm())
-                hostTempo = (float) *bpm;
-
-    if (firstBlock)
-    {
-        if (! tempoSettled.load())
-        {
-            if (hostTempo > 0.0f)
-            {
-                setTempoParameter (hostTempo);
-                lastHostTempo = hostTempo;
-            }
-            tempoSettled.store (true);
-        }
-        else
-        {
-            lastHostTempo = hostTempo;
-        }
-        firstBlock = false;
-    }
-    else if (! (hostTempo == lastHostTempo) && hostTempo > 0.0f)
-    {
-        setTempoParameter (hostTempo);
-        lastHostTempo = hostTempo;
-    }
-}
-
-void Velisto_v3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    followHostTempo();
-    juce::ignoreUnused (buffer);
 }
 
 juce::AudioProcessorEditor* Velisto_v3AudioProcessor::createEditor()

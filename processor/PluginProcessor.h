@@ -1,8 +1,15 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "analysis/InputAnalysis.h"
+#include "processor/NoteDisplayData.h"
+#include "sequencer/MelodyGrid.h"
+#include "sequencer/TimbreCapture.h"
 
 #include <atomic>
+#include <cstdint>
 
 // The plug-in's audio processor: owns the parameter tree and every subsystem,
 // and wires them together on the audio thread.
@@ -38,19 +45,89 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
 
+    // Thread-safe note data for the editor's display.
+    NoteDisplayData& getNoteDisplayData() noexcept { return noteDisplay; }
+    const NoteDisplayData& getNoteDisplayData() const noexcept { return noteDisplay; }
+
     // Plain value of a parameter, read from its atomic at the moment of use.
     float readParameter (const char* parameterId) const noexcept;
 
-private:
-    void setTempoParameter (float bpm);
-    void followHostTempo();
+    // Read-only views of the audio-thread state, for tests and tools that drive
+    // the processor directly (call them between blocks, never during one).
+    const InputAnalysis& getInputAnalysis() const noexcept { return analysis; }
+    const MelodyGrid& getMelodyGrid() const noexcept { return melodyGrid; }
+    bool isClockRunning() const noexcept { return analysis.clockRunning; }
+    bool isDelayPhase() const noexcept { return delayPhase; }
+    int getCycleSteps() const noexcept { return cycleSteps; }
+    int getStepSamples() const noexcept { return stepSamples; }
+    int getCycleDrift() const noexcept { return cycleDrift; }
+    int64_t getCyclePosition() const noexcept { return cyclePosition; }
+    int64_t getCaptureLength() const noexcept { return captureRecorder.captureLength(); }
+    int getRepeatCount() const noexcept { return repeatCount; }
+    int getTimbreNote() const noexcept { return timbreNote.load(); }
+    const juce::AudioBuffer<float>& getTimbreSample() const noexcept { return timbreSample; }
+    juce::Synthesiser& getSynthesiser() noexcept { return synth; }
 
+private:
+    // Block driver
+    void followHostTempo();
+    void setTempoParameter (float bpm);
+    void analyseInput (juce::AudioBuffer<float>& buffer);
+    void renderOutput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void renderOutputChunk (juce::AudioBuffer<float>& buffer, int start, int n, juce::MidiBuffer& midi);
+
+    // Step playback and the cycle clock
+    void runStepPlayback (juce::AudioBuffer<float>& buffer, int n);
+    void recordCapture (juce::AudioBuffer<float>& buffer, int n);
+    void fireStep (int step);
+    void endCycle();
+    void startCycle();
+    MelodyGrid generateMelody();
+    void captureTimbre();
+
+    NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired
     juce::AudioProcessorValueTreeState parameters;
+
+    InputAnalysis analysis;          // analysis window, pitch tracker, histories, clockRunning
+    CaptureRecorder captureRecorder; // the cycle's input, kept in bounded memory
+
+    // Hands every history entry to the capture recorder as the analysis makes it.
+    struct RecorderFeed : InputAnalysis::HistoryListener
+    {
+        explicit RecorderFeed (CaptureRecorder& r) : recorder (r) {}
+        void historyEntryAdded (int note, int confidence) override { recorder.addHistoryEntry (note, confidence); }
+        CaptureRecorder& recorder;
+    } recorderFeed { captureRecorder };
+    MelodyGrid melodyGrid = MelodyGrid::silent();
 
     // Tempo follow: touched by the audio thread, tempoSettled also by a state restore.
     std::atomic<bool> tempoSettled { false };
     float lastHostTempo = 100.0f;
     bool firstBlock = true;
+
+    // Cycle clock
+    float cycleTempo = 100.0f;
+    int cycleSteps = 4;
+    bool delayPhase = true;
+    int stepSamples = 0;
+    int cycleDrift = 0;
+    int64_t cyclePosition = 0;
+    int repeatCount = 0;
+    uint64_t triggeredSteps = 0;
+
+    // Timbre
+    juce::AudioBuffer<float> timbreSample;
+    juce::AudioBuffer<float> timbreScratch; // a capture is cut here first, so a failed one changes nothing
+    std::atomic<int> pendingTimbreNote { -1 };
+    std::atomic<int> timbreNote { -1 };
+
+    juce::Synthesiser synth;
+    juce::dsp::DryWetMixer<float> dryWetMixer;
+    juce::Random sequencerRandom;
+
+    double currentSampleRate = 44100.0;
+    int preparedBlockSize = 0;
+    int preparedOutputChannels = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Velisto_v3AudioProcessor)
 };

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "analysis/PitchDetector.h"
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+// The processor's input analysis: a gated mono copy of the input is collected
+// into 1024-sample windows, every full window goes through the pitch tracker, and
+// while the step clock runs every window adds a frequency, a MIDI note and a
+// confidence to three parallel histories (entry i of each describes the same
+// window).
+//
+// Audio-thread only. Apart from history growth nothing here allocates.
+class InputAnalysis
+{
+public:
+    static constexpr int windowSize = 1024;
+    static constexpr float gateThreshold = 0.01f;
+
+    std::array<float, windowSize> analysisWindow {}; // the window being filled
+    int analysisFill = 0;                            // samples in analysisWindow, 0 ... 1024
+    PitchTracker pitchTracker;                       // never reset
+
+    std::vector<float> frequencyHistory; // Hz at the real rate, 0 when none
+    std::vector<int> noteHistory;        // MIDI note, -1 when none
+    std::vector<int> confidenceHistory;  // tracker confidence after the window
+
+    bool clockRunning = false; // set by the first pitched window; cleared by the cycle clock
+
+    // Told about every history entry as it is made, including entries beyond
+    // maxHistoryEntries. Called on the audio thread from analyse().
+    struct HistoryListener
+    {
+        virtual ~HistoryListener() = default;
+        virtual void historyEntryAdded (int note, int confidence) = 0;
+    };
+    HistoryListener* historyListener = nullptr;
+
+    // The histories stop growing at this length (so a cycle of any length never
+    // reallocates on the audio thread once reserved); later windows of the same
+    // cycle still reach the listener and still count for anyPitchedEntry().
+    std::size_t maxHistoryEntries = std::numeric_limits<std::size_t>::max();
+
+    // Whether any window recorded since the last reset had a frequency above 0,
+    // including windows past maxHistoryEntries.
+    bool anyPitchedEntry() const noexcept { return pitchedEntries > 0; }
+
+    // Reserves room for `windowCount` history entries so that ordinary cycles
+    // append without allocating.
+    void reserveHistory (std::size_t windowCount);
+
+    // Analyses one block of `numChannels` channels (the caller passes
+    // min(plug-in input channels, block channels), already scaled by the input
+    // gain). Blocks of any length are handled: every window the block completes
+    // is analysed in order, and the leftover samples start the next window.
+    void analyse (const float* const* channels, int numChannels, int numSamples, double sampleRate);
+
+    // Start of a cycle: empty window, empty histories; the window's samples stay.
+    void resetHistory();
+
+    // Removes the first entry of each history (empty lists stay empty).
+    void dropOldestHistoryEntry();
+
+    // Nearest MIDI note of `frequency` (single precision, halves away from
+    // zero), or -1 for no pitch (frequency <= 0 or not finite).
+    static int noteForFrequency (float frequency);
+
+private:
+    void mixToMono (const float* const* channels, int numChannels, int start, int count);
+    double sumOfSquares (const float* const* channels, int numChannels, int numSamples);
+    void appendToWindow (const float* mono, int count, double sampleRate);
+    void analyseFullWindow (double sampleRate);
+
+    std::size_t pitchedEntries = 0; // recorded windows with a frequency above 0
+    std::array<float, windowSize> monoScratch {};
+    std::array<double, windowSize> windowAsDouble {};
+};

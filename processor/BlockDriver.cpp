@@ -1,0 +1,120 @@
+// The audio entry point: tempo follow, input analysis, step playback and output.
+#include "processor/PluginProcessor.h"
+#include "processor/ParameterIds.h"
+#include "synth/LevelLaw.h"
+#include "synth/SynthVoice.h"
+
+namespace
+{
+constexpr float defaultTempo = 100.0f;
+
+bool isUnity (float gain) { return std::abs (gain - 1.0f) <= 0.000001f; }
+}
+
+void Velisto_v3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    followHostTempo();
+    analyseInput (buffer);
+
+    if (analysis.clockRunning)
+        runStepPlayback (buffer, n);
+
+    noteDisplay.publishViewIfChanged();
+    renderOutput (buffer, midi);
+}
+
+void Velisto_v3AudioProcessor::setTempoParameter (float bpm)
+{
+    if (auto* tempo = parameters.getParameter (ParameterIds::tempo))
+        tempo->setValueNotifyingHost (tempo->convertTo0to1 (bpm));
+}
+
+void Velisto_v3AudioProcessor::followHostTempo()
+{
+    float hostTempo = defaultTempo;
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                hostTempo = (float) *bpm;
+
+    if (firstBlock)
+    {
+        if (! tempoSettled.load())
+        {
+            if (hostTempo > 0.0f)
+            {
+                setTempoParameter (hostTempo);
+                lastHostTempo = hostTempo;
+            }
+            tempoSettled.store (true);
+        }
+        else
+        {
+            lastHostTempo = hostTempo;
+        }
+        firstBlock = false;
+    }
+    else if (! (hostTempo == lastHostTempo) && hostTempo > 0.0f) // NaN counts as a change, but is not above 0
+    {
+        setTempoParameter (hostTempo);
+        lastHostTempo = hostTempo;
+    }
+}
+
+void Velisto_v3AudioProcessor::analyseInput (juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    const float gain = levelToGain (readParameter (ParameterIds::pregain));
+    if (! isUnity (gain))
+        buffer.applyGain (0, n, gain);
+
+    const int channels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    analysis.analyse (buffer.getArrayOfReadPointers(), channels, n, currentSampleRate);
+}
+
+void Velisto_v3AudioProcessor::renderOutput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // The mixer and the voices are sized for the prepared block; a longer block
+    // from a host that breaks that promise is rendered in prepared-size pieces,
+    // which gives the same samples as one piece would.
+    const int n = buffer.getNumSamples();
+    for (int start = 0; start < n; start += preparedBlockSize)
+        renderOutputChunk (buffer, start, std::min (preparedBlockSize, n - start), midi);
+
+    const float gain = levelToGain (readParameter (ParameterIds::volume));
+    if (! isUnity (gain))
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, n);
+}
+
+void Velisto_v3AudioProcessor::renderOutputChunk (juce::AudioBuffer<float>& buffer, int start, int n, juce::MidiBuffer& midi)
+{
+    if (preparedBlockSize <= 0 || n <= 0)
+        return;
+
+    const int channels = std::min (buffer.getNumChannels(), preparedOutputChannels);
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) channels)
+                                                    .getSubBlock ((size_t) start, (size_t) n);
+    dryWetMixer.pushDrySamples (block);
+
+    // Cleared through write pointers, not AudioBuffer::clear(): a buffer flagged
+    // as clear would make later gain stages skip the mixed signal.
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), n);
+
+    const float attack = readParameter (ParameterIds::attack);
+    const float decay = readParameter (ParameterIds::decay);
+    const float sustain = readParameter (ParameterIds::sustain);
+    const float release = readParameter (ParameterIds::release);
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
+            voice->setEnvelope (attack, decay, sustain, release);
+
+    synth.renderNextBlock (buffer, midi, start, n);
+
+    dryWetMixer.setWetMixProportion (readParameter (ParameterIds::mix));
+    dryWetMixer.mixWetSamples (block);
+}

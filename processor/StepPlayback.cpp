@@ -1,0 +1,190 @@
+// The clock part of a block: capture recording, due steps, and the cycle's end.
+#include "processor/PluginProcessor.h"
+#include "processor/ParameterIds.h"
+#include "sequencer/Generator.h"
+#include "sequencer/StepTiming.h"
+#include "synth/LevelLaw.h"
+#include "synth/SynthVoice.h"
+
+namespace
+{
+constexpr float noteOnVelocity = 1.0f;
+constexpr int firstVoiceChannel = 1;
+constexpr int lastVoiceChannel = 5;
+
+// Live parameter values for the generator, read at the moment it asks.
+class LiveGeneratorParameters : public ParameterSource
+{
+public:
+    explicit LiveGeneratorParameters (const Velisto_v3AudioProcessor& p) : processor (p) {}
+
+    float get (GeneratorParam id) const override
+    {
+        switch (id)
+        {
+            case GeneratorParam::TimeSignatureTop: return processor.readParameter (ParameterIds::timeSignatureTop);
+            case GeneratorParam::Root:             return processor.readParameter (ParameterIds::root);
+            case GeneratorParam::Octave:           return processor.readParameter (ParameterIds::octave);
+            case GeneratorParam::Range:            return processor.readParameter (ParameterIds::range);
+            case GeneratorParam::Scale:            return processor.readParameter (ParameterIds::scale);
+            case GeneratorParam::Voices:           return processor.readParameter (ParameterIds::voices);
+            case GeneratorParam::Rudiment:         return processor.readParameter (ParameterIds::rudiment);
+            case GeneratorParam::Chaos:            return processor.readParameter (ParameterIds::chaos);
+            case GeneratorParam::Offset:           return processor.readParameter (ParameterIds::offset);
+        }
+        return 0.0f;
+    }
+
+private:
+    const Velisto_v3AudioProcessor& processor;
+};
+
+class JuceRandomSource : public RandomSource
+{
+public:
+    explicit JuceRandomSource (juce::Random& r) : random (r) {}
+    int nextInt (int bound) override { return random.nextInt (bound); }
+    float nextFloat() override { return random.nextFloat(); }
+
+private:
+    juce::Random& random;
+};
+}
+
+void Velisto_v3AudioProcessor::runStepPlayback (juce::AudioBuffer<float>& buffer, int n)
+{
+    const int64_t cycleEndBound = (int64_t) cycleSteps * stepSamples + std::max (cycleDrift, 0);
+    const int64_t advance = std::max<int64_t> (0, std::min<int64_t> (n, cycleEndBound - cyclePosition));
+
+    recordCapture (buffer, n);
+
+    for (int j = 0; j < cycleSteps; ++j)
+    {
+        const uint64_t bit = uint64_t { 1 } << (j % 64);
+        if (cyclePosition >= (int64_t) j * stepSamples && (triggeredSteps & bit) == 0)
+            fireStep (j);
+    }
+
+    cyclePosition += advance;
+    if (cyclePosition >= cycleLengthSamples (cycleSteps, stepSamples, cycleDrift))
+        endCycle();
+}
+
+void Velisto_v3AudioProcessor::recordCapture (juce::AudioBuffer<float>& buffer, int n)
+{
+    const int channels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    captureRecorder.record (buffer.getArrayOfReadPointers(), channels, n);
+}
+
+void Velisto_v3AudioProcessor::fireStep (int step)
+{
+    const int note = timbreNote.load();
+    if (note >= 0)
+        for (int i = 0; i < synth.getNumVoices(); ++i)
+            if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
+                voice->setSource (timbreSample, note);
+
+    if ((int) readParameter (ParameterIds::voices) >= 1)
+    {
+        for (int k = 1;; ++k)
+        {
+            const int cell = melodyGrid.cell (k, step);
+            if (cell >= 0)
+            {
+                synth.allNotesOff (k, true);
+                const int voiceCount = (int) readParameter (ParameterIds::voices);
+                const float separation = readParameter (ParameterIds::separation);
+                for (int i = 0; i < synth.getNumVoices(); ++i)
+                    if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
+                        if (! voice->isVoiceActive())
+                            voice->pan = voicePan (voiceCount, k, separation, voice->pan);
+                synth.noteOn (k, cell, noteOnVelocity);
+                noteDisplay.setVoiceNoteClass (k - 1, cell % 12);
+            }
+            else if (cell == MelodyGrid::Stop)
+            {
+                synth.allNotesOff (k, true);
+            }
+
+            if (! (k + 1 <= (int) readParameter (ParameterIds::voices)))
+                break;
+        }
+    }
+
+    noteDisplay.setTimbreNoteClass (timbreNote.load() % 12);
+    noteDisplay.raiseStepFired();
+
+    cycleDrift = ::cycleDrift (readParameter (ParameterIds::tempo),
+                               (int) readParameter (ParameterIds::timeSignatureBottom),
+                               (int) readParameter (ParameterIds::feel),
+                               currentSampleRate, cycleSteps, stepSamples);
+    triggeredSteps |= uint64_t { 1 } << (step % 64);
+}
+
+void Velisto_v3AudioProcessor::endCycle()
+{
+    triggeredSteps = 0;
+    if (delayPhase)
+    {
+        analysis.dropOldestHistoryEntry();
+        delayPhase = false;
+    }
+    melodyGrid = generateMelody();
+    captureTimbre();
+    ++repeatCount;
+    startCycle();
+}
+
+MelodyGrid Velisto_v3AudioProcessor::generateMelody()
+{
+    LiveGeneratorParameters params (*this);
+    JuceRandomSource random (sequencerRandom);
+    return ::generateMelody (params, random);
+}
+
+void Velisto_v3AudioProcessor::captureTimbre()
+{
+    float* const* cut = timbreScratch.getArrayOfWritePointers();
+    if (! captureRecorder.captureTimbre (cut))
+        return;
+
+    pendingTimbreNote.exchange (captureRecorder.stableRunNote());
+    timbreNote.exchange (pendingTimbreNote.load());
+
+    timbreSample.makeCopyOf (timbreScratch, true);
+
+    auto& view = noteDisplay.viewForWriting();
+    makeTimbreView (timbreSample.getArrayOfReadPointers(), timbreSample.getNumChannels(), timbreSamples,
+                    view.getArrayOfWritePointers());
+    noteDisplay.markViewChanged();
+}
+
+void Velisto_v3AudioProcessor::startCycle()
+{
+    const int reps = (int) readParameter (ParameterIds::reps);
+    if (repeatCount <= reps && analysis.anyPitchedEntry())
+        repeatCount = 0;
+
+    if (repeatCount >= reps)
+    {
+        delayPhase = true;
+        analysis.clockRunning = false;
+        melodyGrid = MelodyGrid::silent();
+        repeatCount = 0;
+        noteDisplay.clearStepFired();
+    }
+
+    for (int channel = firstVoiceChannel; channel <= lastVoiceChannel; ++channel)
+        synth.allNotesOff (channel, true);
+
+    analysis.resetHistory();
+    cyclePosition = 0;
+
+    cycleTempo = readParameter (ParameterIds::tempo);
+    cycleSteps = delayPhase ? 2 * (int) readParameter (ParameterIds::delay)
+                            : 2 * (int) readParameter (ParameterIds::timeSignatureTop);
+    stepSamples = stepLength (cycleTempo, (int) readParameter (ParameterIds::timeSignatureBottom),
+                              (int) readParameter (ParameterIds::feel), currentSampleRate);
+
+    captureRecorder.beginCycle (captureLengthSamples (cycleSteps, stepSamples), delayPhase);
+}

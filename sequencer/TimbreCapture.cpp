@@ -1,0 +1,245 @@
+#include "sequencer/TimbreCapture.h"
+
+#include <algorithm>
+#include <cmath>
+
+int findStableRun (const int* notes, const int* confidences, int n)
+{
+    if (n < stableRunEntries)
+        return -1;
+
+    int i = 0;
+    while (i < n)
+    {
+        if (confidences[i] < fullConfidence)
+        {
+            ++i;
+            continue;
+        }
+
+        int j = i + 1;
+        while (j < n && notes[j] == notes[i] && confidences[j] >= fullConfidence)
+            ++j;
+
+        if (j - i >= stableRunEntries)
+            return i;
+        i = j;
+    }
+    return -1;
+}
+
+int64_t timbreStartSample (int runStart)
+{
+    return (static_cast<int64_t> (runStart) + 1) * analysisWindowSamples;
+}
+
+bool extractTimbre (const float* const* recording, int numChannels, int64_t recordingLength, int runStart,
+                    float* const* timbre)
+{
+    const int64_t start = timbreStartSample (runStart);
+    if (runStart < 0 || start + timbreSamples > recordingLength)
+        return false;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (recording[c] == nullptr)
+            std::fill (timbre[c], timbre[c] + timbreSamples, 0.0f);
+        else
+            std::copy (recording[c] + start, recording[c] + start + timbreSamples, timbre[c]);
+    }
+    normaliseTimbre (timbre, numChannels, timbreSamples);
+    return true;
+}
+
+void normaliseTimbre (float* const* channels, int numChannels, int numSamples)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < numChannels; ++c)
+        for (int k = 0; k < numSamples; ++k)
+            peak = std::max (peak, std::abs (channels[c][k]));
+
+    if (! (peak > 0.0f))
+        return;
+
+    const float gain = 1.0f / peak;
+    for (int c = 0; c < numChannels; ++c)
+        for (int k = 0; k < numSamples; ++k)
+            channels[c][k] *= gain;
+}
+
+void makeTimbreView (const float* const* timbre, int numChannels, int numSamples, float* const* view)
+{
+    const int fadeLength = numSamples / 10;
+    const float step = fadeLength > 0 ? 1.0f / static_cast<float> (fadeLength) : 0.0f;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* out = view[c];
+        if (out != timbre[c])
+            std::copy (timbre[c], timbre[c] + numSamples, out);
+
+        float gain = 0.0f;
+        for (int k = 0; k < fadeLength; ++k)
+        {
+            out[k] *= gain;
+            gain += step;
+        }
+
+        gain = 1.0f;
+        for (int k = numSamples - fadeLength; k < numSamples; ++k)
+        {
+            out[k] *= gain;
+            gain -= step;
+        }
+
+        for (int k = 0; k < numSamples; ++k)
+            out[k] *= timbreViewGain;
+    }
+}
+
+//==============================================================================
+void CaptureRecorder::prepare (int numChannels, int maxBlockSize)
+{
+    channels = std::max (0, numChannels);
+    capacity = 6 * analysisWindowSamples + 2 * std::max (0, maxBlockSize);
+    ring.assign (static_cast<std::size_t> (channels) * static_cast<std::size_t> (capacity), 0.0f);
+    cut.assign (static_cast<std::size_t> (channels) * timbreSamples, 0.0f);
+    beginCycle (0, false);
+}
+
+void CaptureRecorder::beginCycle (int64_t captureLength, bool firstEntryIsDropped)
+{
+    length = std::max<int64_t> (0, captureLength);
+    writePos = 0;
+    skipNextEntry = firstEntryIsDropped;
+    entryCount = 0;
+    earliestRunStart = 0;
+    runStart = 0;
+    runNote = -1;
+    runLength = 0;
+    runFound = false;
+    lost = false;
+}
+
+int64_t CaptureRecorder::earliestNeededSample() const
+{
+    return timbreStartSample (earliestRunStart);
+}
+
+void CaptureRecorder::addHistoryEntry (int note, int confidence)
+{
+    if (runFound)
+        return;
+
+    if (skipNextEntry)
+    {
+        skipNextEntry = false;
+        return;
+    }
+
+    const int index = entryCount++;
+    if (confidence < fullConfidence)
+    {
+        runLength = 0;
+        earliestRunStart = index + 1;
+        return;
+    }
+
+    if (runLength > 0 && note == runNote)
+    {
+        ++runLength;
+    }
+    else
+    {
+        runStart = index;
+        runNote = note;
+        runLength = 1;
+        earliestRunStart = index;
+    }
+
+    if (runLength >= stableRunEntries)
+    {
+        runFound = true;
+        takeRunFromRing();
+    }
+}
+
+void CaptureRecorder::takeRunFromRing()
+{
+    std::fill (cut.begin(), cut.end(), 0.0f);
+    if (capacity <= 0)
+        return;
+
+    const int64_t start = timbreStartSample (runStart);
+    const int64_t end = std::min (writePos, start + timbreSamples);
+    const int64_t oldestInRing = std::max<int64_t> (0, writePos - capacity);
+    if (start < end && start < oldestInRing)
+        lost = true;
+
+    for (int64_t pos = std::max (start, oldestInRing); pos < end; ++pos)
+        for (int c = 0; c < channels; ++c)
+            cutChannel (c)[pos - start] = ringChannel (c)[pos % capacity];
+}
+
+int CaptureRecorder::record (const float* const* input, int numInputChannels, int numSamples)
+{
+    const int64_t room = std::max<int64_t> (0, length - writePos);
+    const int count = static_cast<int> (std::min<int64_t> (room, std::max (0, numSamples)));
+    if (count == 0)
+        return 0;
+
+    auto source = [&] (int c) -> const float* {
+        return c < numInputChannels && input != nullptr ? input[c] : nullptr;
+    };
+
+    if (! runFound)
+    {
+        if (capacity > 0)
+        {
+            // Positions writePos - capacity ... writePos + count - capacity - 1 get overwritten.
+            if (writePos + count - capacity > earliestNeededSample())
+                lost = true;
+
+            const int firstSlot = static_cast<int> (writePos % capacity);
+            for (int c = 0; c < channels; ++c)
+            {
+                const float* src = source (c);
+                float* dst = ringChannel (c);
+                int slot = firstSlot;
+                for (int k = 0; k < count; ++k)
+                {
+                    dst[slot] = src != nullptr ? src[k] : 0.0f;
+                    if (++slot == capacity)
+                        slot = 0;
+                }
+            }
+        }
+    }
+    else
+    {
+        const int64_t start = timbreStartSample (runStart);
+        const int64_t from = std::max (writePos, start);
+        const int64_t to = std::min (writePos + count, start + timbreSamples);
+        for (int c = 0; c < channels && from < to; ++c)
+        {
+            const float* src = source (c);
+            float* dst = cutChannel (c);
+            for (int64_t pos = from; pos < to; ++pos)
+                dst[pos - start] = src != nullptr ? src[pos - writePos] : 0.0f;
+        }
+    }
+
+    writePos += count;
+    return count;
+}
+
+bool CaptureRecorder::captureTimbre (float* const* timbre) const
+{
+    if (! runFound || timbreStartSample (runStart) + timbreSamples > length)
+        return false;
+
+    for (int c = 0; c < channels; ++c)
+        std::copy (cutChannel (c), cutChannel (c) + timbreSamples, timbre[c]);
+    normaliseTimbre (timbre, channels, timbreSamples);
+    return true;
+}

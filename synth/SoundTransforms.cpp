@@ -1,0 +1,165 @@
+#include "synth/SoundTransforms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+float transpositionRatio (int semitones)
+{
+    return std::pow (2.0f, (float) semitones / 12.0f);
+}
+
+int transposedLength (int sourceLength, int rootNote, int semitones)
+{
+    if (sourceLength <= 0 || rootNote < 0)
+        return 0;
+
+    const float ratio = transpositionRatio (semitones);
+    const float length = (float) sourceLength / ratio + 0.5f;
+
+    // A shift far below the root would ask for more samples than an int can
+    // count; there is no sensible sound to build then.
+    if (! (length < 2147483648.0f))
+        return 0;
+
+    const int whole = (int) length;
+    return whole > 0 ? whole : 0;
+}
+
+void transposeChannel (const float* in, int sourceLength, float ratio,
+                       float* out, int outLength)
+{
+    for (int j = 0; j < outLength; ++j)
+    {
+        const float x = (float) j * ratio;
+        const int i = (int) x;
+        const float f = x - (float) i;
+
+        if (i < sourceLength - 1)
+            out[j] = (1.0f - f) * in[i] + f * in[i + 1];
+        else if (i < sourceLength)
+            out[j] = in[i];
+        else
+            out[j] = 0.0f;
+    }
+}
+
+int findLoopPoint (const float* const* channels, int numChannels, int length)
+{
+    const int guideLength = std::max (length, 0) / 4;
+
+    // Every fourth sample, channels averaged: a sixteenth of the work of a
+    // full-rate search, and fine enough for a loop point.
+    std::vector<float> guide ((size_t) guideLength, 0.0f);
+
+    if (numChannels > 0)
+    {
+        for (int j = 0; j < guideLength; ++j)
+        {
+            float sum = 0.0f;
+            for (int c = 0; c < numChannels; ++c)
+                sum += channels[c][4 * j];
+            guide[(size_t) j] = sum / (float) numChannels;
+        }
+    }
+
+    const int searchWidth = (int) (guideLength * 0.6);
+    const int base = guideLength - searchWidth;
+    const float* d = guide.data();
+
+    float best = std::numeric_limits<float>::lowest();
+    int bestShift = 0;
+
+    auto consider = [&](int shift, float sum)
+    {
+        const float r = sum / (float) (searchWidth - shift);
+        if (r > best)
+        {
+            best = r;
+            bestShift = shift;
+        }
+    };
+
+    // Each shift's sum runs over h in order, in float, so that the chosen
+    // loop point does not depend on how the search is scheduled. Eight shifts
+    // are accumulated side by side: their sums are independent, so this hides
+    // the latency of one long chain of additions without reordering any of
+    // them. The search is quadratic in the sound's length and runs on the
+    // audio thread at every note start, which is why it is worth it.
+    constexpr int lanes = 8;
+    int shift = 0;
+
+    for (; shift + lanes <= searchWidth; shift += lanes)
+    {
+        const float* delayed = d + base + shift;
+        const int shared = searchWidth - shift - (lanes - 1);
+
+        float sums[lanes] = {};
+        for (int h = 0; h < shared; ++h)
+        {
+            const float head = d[h];
+            const float* row = delayed + h;
+            for (int l = 0; l < lanes; ++l)
+                sums[l] += head * row[l];
+        }
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            const int overlap = searchWidth - shift - l;
+            for (int h = shared; h < overlap; ++h)
+                sums[l] += d[h] * delayed[l + h];
+            consider (shift + l, sums[l]);
+        }
+    }
+
+    for (; shift < searchWidth; ++shift)
+    {
+        const int overlap = searchWidth - shift;
+        const float* delayed = d + base + shift;
+
+        float sum = 0.0f;
+        for (int h = 0; h < overlap; ++h)
+            sum += d[h] * delayed[h];
+        consider (shift, sum);
+    }
+
+    return (base + bestShift) * 4;
+}
+
+int loopSeamLength (int playLength, int playPosition, int soundLength)
+{
+    const int tail = std::max (playLength - playPosition, 0);
+    return std::max (tail, soundLength);
+}
+
+int buildLoopSeam (const float* const* playChannels, int playLength, int playPosition,
+                   const float* const* soundChannels, int soundLength,
+                   int numChannels, float* const* outChannels)
+{
+    const int tail = std::max (playLength - playPosition, 0);
+    const int fade = std::min (soundLength, tail);
+    const int rest = soundLength - fade;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* out = outChannels[c];
+        const float* sound = soundChannels[c];
+
+        // memmove: when building in place the tail moves down over itself.
+        if (tail > 0)
+            std::memmove (out, playChannels[c] + playPosition, (size_t) tail * sizeof (float));
+
+        for (int k = 0; k < fade; ++k)
+        {
+            const float w = (float) k / (float) fade;
+            out[k] = (1.0f - w) * out[k] + w * sound[k];
+        }
+
+        if (rest > 0)
+            std::memcpy (out + fade, sound + fade, (size_t) rest * sizeof (float));
+    }
+
+    return tail + rest;
+}

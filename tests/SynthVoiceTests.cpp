@@ -1,0 +1,328 @@
+#include "synth/SoundTransforms.h"
+#include "synth/SynthSound.h"
+#include "synth/SynthVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int soundLength = 3072;
+constexpr int rootNote = 60;
+constexpr float voiceGain = 0.1f;
+
+// Always before any loop point: the search starts at 40 % of the transposed
+// sound, and the shortest sound used here (an octave up) has 1536 samples.
+constexpr int beforeAnyLoop = 600;
+
+juce::AudioBuffer<float> noiseSound (int numChannels, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    juce::AudioBuffer<float> sound (numChannels, soundLength);
+    for (int c = 0; c < numChannels; ++c)
+        for (int t = 0; t < soundLength; ++t)
+            sound.setSample (c, t, dist (rng));
+    return sound;
+}
+
+// One voice in a synthesiser, as the processor runs it: notes go through the
+// synthesiser, which assigns and frees the voice.
+class VoiceRig
+{
+public:
+    explicit VoiceRig (int outputChannels, int maxBlock = 512)
+        : channels (outputChannels)
+    {
+        voice = new SynthVoice();
+        synth.addVoice (voice);
+        synth.addSound (new SynthSound());
+        synth.setCurrentPlaybackSampleRate (sampleRate);
+        voice->prepare (sampleRate, maxBlock, outputChannels);
+        // No attack and full sustain: the envelope is exactly 1 from the
+        // first sample, so the output is the sound times the fixed gain.
+        voice->setEnvelope (0.0f, 0.1f, 1.0f, 0.1f);
+    }
+
+    // Renders numSamples in blocks of blockSize and returns what came out.
+    juce::AudioBuffer<float> render (int numSamples, int blockSize = 512)
+    {
+        juce::AudioBuffer<float> out (channels, numSamples);
+        out.clear();
+        juce::MidiBuffer noMidi;
+        for (int start = 0; start < numSamples; start += blockSize)
+            synth.renderNextBlock (out, noMidi, start, std::min (blockSize, numSamples - start));
+        return out;
+    }
+
+    juce::Synthesiser synth;
+    SynthVoice* voice = nullptr; // owned by synth
+    int channels;
+};
+
+float peak (const juce::AudioBuffer<float>& buffer)
+{
+    float p = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        p = std::max (p, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+
+struct PitchCase
+{
+    int semitones;
+    // Index into the captured sound that output sample j must reproduce
+    // exactly, or -1 where it lies halfway between source samples j/2 and j/2+1.
+    int (*sourceIndex) (int j);
+};
+
+std::ostream& operator<< (std::ostream& os, const PitchCase& c) { return os << c.semitones << " semitones"; }
+
+class VoicePitchTest : public ::testing::TestWithParam<PitchCase> {};
+
+// On a mono output the voice adds 0.1 x its sound, resampled to the note:
+// at the root note the captured samples themselves, an octave up every second
+// one, an octave down each one followed by the mean of it and the next.
+TEST_P (VoicePitchTest, PlaysTheSoundAtTheNotesPitch)
+{
+    const auto& c = GetParam();
+    const auto sound = noiseSound (1, 1);
+    VoiceRig rig (1);
+    rig.voice->setSource (sound, rootNote);
+
+    rig.synth.noteOn (1, rootNote + c.semitones, 1.0f);
+    const auto out = rig.render (beforeAnyLoop, 128);
+
+    const float* in = sound.getReadPointer (0);
+    for (int j = 0; j < beforeAnyLoop; ++j)
+    {
+        const int i = c.sourceIndex (j);
+        const float expected = i >= 0 ? in[i] : 0.5f * (in[j / 2] + in[j / 2 + 1]);
+        ASSERT_NEAR (out.getSample (0, j), voiceGain * expected, 1e-6f) << "sample " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Notes, VoicePitchTest,
+    ::testing::Values (
+        PitchCase { 0, [] (int j) { return j; } },
+        PitchCase { 12, [] (int j) { return 2 * j; } },
+        PitchCase { -12, [] (int j) { return j % 2 == 0 ? j / 2 : -1; } }));
+
+// The whole captured sound plays through to its loop point and then keeps
+// looping: rendered in odd-sized blocks so that loop seams fall inside blocks,
+// the output repeats with the loop period once the first seam's crossfade has
+// been played (from 3072 - loop point on).
+TEST (SynthVoiceTest, LoopsTheSoundAcrossBlocks)
+{
+    const auto sound = noiseSound (1, 2);
+    const float* channels[1] = { sound.getReadPointer (0) };
+    const int loop = findLoopPoint (channels, 1, soundLength);
+
+    VoiceRig rig (1);
+    rig.voice->setSource (sound, rootNote);
+    rig.synth.noteOn (1, rootNote, 1.0f);
+    const int total = 6 * soundLength;
+    const auto out = rig.render (total, 37);
+
+    for (int t = 0; t < loop; ++t)
+        ASSERT_EQ (out.getSample (0, t), voiceGain * channels[0][t]) << "sample " << t;
+
+    for (int t = soundLength - loop; t + loop < total; ++t)
+        ASSERT_EQ (out.getSample (0, t + loop), out.getSample (0, t)) << "sample " << t;
+}
+
+// ---------------------------------------------------------------------------
+
+struct PanCase
+{
+    float pan;
+    float left, right;
+};
+
+std::ostream& operator<< (std::ostream& os, const PanCase& c) { return os << "pan " << c.pan; }
+
+class VoicePanTest : public ::testing::TestWithParam<PanCase> {};
+
+TEST_P (VoicePanTest, SplitsAMonoSoundWithConstantPower)
+{
+    const auto& c = GetParam();
+    const auto sound = noiseSound (1, 3);
+    VoiceRig rig (2);
+    rig.voice->setSource (sound, rootNote);
+    rig.voice->pan = c.pan;
+
+    rig.synth.noteOn (1, rootNote, 1.0f);
+    const auto out = rig.render (256);
+
+    for (int t = 0; t < 256; ++t)
+    {
+        const float dry = voiceGain * sound.getSample (0, t);
+        ASSERT_NEAR (out.getSample (0, t), dry * c.left, 1e-6f) << "left, sample " << t;
+        ASSERT_NEAR (out.getSample (1, t), dry * c.right, 1e-6f) << "right, sample " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Positions, VoicePanTest,
+    ::testing::Values (
+        PanCase { -1.0f, 1.0f, 0.0f },
+        PanCase { 0.0f, 0.70710677f, 0.70710677f },
+        PanCase { 1.0f, 0.0f, 1.0f },
+        PanCase { -0.5f, 0.9238795f, 0.38268343f }));
+
+TEST (SynthVoiceTest, StereoSoundKeepsItsChannelsApart)
+{
+    const auto sound = noiseSound (2, 4);
+    VoiceRig rig (2);
+    rig.voice->setSource (sound, rootNote);
+    rig.synth.noteOn (1, rootNote, 1.0f);
+    const auto out = rig.render (256);
+
+    const float centre = 0.70710677f;
+    for (int t = 0; t < 256; ++t)
+    {
+        ASSERT_NEAR (out.getSample (0, t), voiceGain * centre * sound.getSample (0, t), 1e-6f);
+        ASSERT_NEAR (out.getSample (1, t), voiceGain * centre * sound.getSample (1, t), 1e-6f);
+    }
+}
+
+TEST (SynthVoiceTest, MonoOutputIgnoresPan)
+{
+    const auto sound = noiseSound (2, 5);
+    VoiceRig rig (1);
+    rig.voice->setSource (sound, rootNote);
+    rig.voice->pan = 1.0f;
+    rig.synth.noteOn (1, rootNote, 1.0f);
+    const auto out = rig.render (256);
+
+    for (int t = 0; t < 256; ++t)
+        ASSERT_EQ (out.getSample (0, t), voiceGain * sound.getSample (0, t));
+}
+
+TEST (SynthVoiceTest, VelocityDoesNotChangeTheLevel)
+{
+    const auto sound = noiseSound (1, 6);
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (float velocity : { 1.0f, 0.5f, 0.05f })
+    {
+        VoiceRig rig (2);
+        rig.voice->setSource (sound, rootNote);
+        rig.synth.noteOn (1, rootNote + 5, velocity);
+        outputs.push_back (rig.render (2048));
+    }
+
+    for (size_t k = 1; k < outputs.size(); ++k)
+        for (int c = 0; c < 2; ++c)
+            for (int t = 0; t < 2048; ++t)
+                ASSERT_EQ (outputs[k].getSample (c, t), outputs[0].getSample (c, t));
+}
+
+// ---------------------------------------------------------------------------
+
+// Before any timbre exists (or with a timbre of unknown pitch) a note has
+// nothing to play: the voice stays silent and gives the note up at once
+// instead of staying busy until something stops it.
+TEST (SynthVoiceTest, VoiceWithoutSoundIsSilentAndFree)
+{
+    for (bool withUnpitchedSound : { false, true })
+    {
+        VoiceRig rig (2);
+        if (withUnpitchedSound)
+            rig.voice->setSource (noiseSound (1, 7), -1);
+
+        rig.synth.noteOn (1, 64, 1.0f);
+        EXPECT_FALSE (rig.voice->isVoiceActive());
+        EXPECT_EQ (peak (rig.render (1024)), 0.0f);
+        EXPECT_FALSE (rig.voice->isVoiceActive());
+
+        // Once a sound arrives the next note plays.
+        rig.voice->setSource (noiseSound (1, 8), 60);
+        rig.synth.noteOn (1, 64, 1.0f);
+        EXPECT_TRUE (rig.voice->isVoiceActive());
+        EXPECT_GT (peak (rig.render (512)), 0.0f);
+    }
+}
+
+TEST (SynthVoiceTest, NewSourceWaitsForTheNextNote)
+{
+    const auto first = noiseSound (1, 9);
+    VoiceRig rig (1);
+    rig.voice->setSource (first, rootNote);
+    rig.synth.noteOn (1, rootNote, 1.0f);
+    rig.render (100);
+
+    juce::AudioBuffer<float> louder (first);
+    louder.applyGain (4.0f);
+    rig.voice->setSource (louder, rootNote);
+    const auto out = rig.render (100);
+
+    for (int t = 0; t < 100; ++t)
+        ASSERT_EQ (out.getSample (0, t), voiceGain * first.getSample (0, 100 + t));
+}
+
+struct StopCase
+{
+    const char* name;
+    bool allowTailOff;
+    float release;
+    bool activeAfterStop;
+};
+
+std::ostream& operator<< (std::ostream& os, const StopCase& c) { return os << c.name; }
+
+class VoiceStopTest : public ::testing::TestWithParam<StopCase> {};
+
+// With tail-off and a release time the voice fades out and frees itself once
+// the envelope is done; without tail-off, or with no release time, it is free
+// at once and adds nothing more. A constant sound makes the envelope visible
+// directly in the output.
+TEST_P (VoiceStopTest, StopsAsAsked)
+{
+    const auto& c = GetParam();
+    juce::AudioBuffer<float> constant (1, soundLength);
+    for (int t = 0; t < soundLength; ++t)
+        constant.setSample (0, t, 0.5f);
+    const float sustained = voiceGain * 0.5f * 0.70710677f;
+
+    VoiceRig rig (2);
+    rig.voice->setEnvelope (0.0f, 0.1f, 1.0f, c.release);
+    rig.voice->setSource (constant, rootNote);
+    rig.synth.noteOn (1, rootNote, 1.0f);
+    const auto playing = rig.render (512);
+    ASSERT_NEAR (playing.getSample (0, 511), sustained, 1e-6f);
+
+    rig.synth.noteOff (1, rootNote, 1.0f, c.allowTailOff);
+    EXPECT_EQ (rig.voice->isVoiceActive(), c.activeAfterStop);
+
+    if (c.activeAfterStop)
+    {
+        // 10 ms of release at 44.1 kHz is 441 samples: halfway down after
+        // about 220, silent before the end of the 512-sample block, and the
+        // voice is free once that block is rendered.
+        const auto tail = rig.render (512);
+        EXPECT_NEAR (tail.getSample (0, 220) / sustained, 0.5f, 0.02f);
+        EXPECT_EQ (tail.getSample (0, 500), 0.0f);
+        EXPECT_FALSE (rig.voice->isVoiceActive());
+    }
+
+    EXPECT_EQ (peak (rig.render (512)), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modes, VoiceStopTest,
+    ::testing::Values (
+        StopCase { "TailOff", true, 0.01f, true },
+        StopCase { "NoTailOff", false, 0.01f, false },
+        StopCase { "TailOffWithoutRelease", true, 0.0f, false }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+} // namespace
