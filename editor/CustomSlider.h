@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The stepper: a slider in inc/dec-button style that paints its own body,
+// frame and divider in the colours of its CustomSliderLAF.
+class CustomSlider : public juce::Slider
+{
+public:
+    void paint (juce::Graphics& g) override;
+};
