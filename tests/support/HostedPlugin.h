@@ -20,6 +20,55 @@ struct HostedPlugin
 
     bool isLoaded() const { return instance != nullptr; }
 
+    juce::AudioProcessorParameter* parameter (const juce::String& name) const
+    {
+        for (auto* p : instance->getParameters())
+            if (p->getName (64) == name)
+                return p;
+        return nullptr;
+    }
+
+    // Sets a parameter from its plain value (or choice text) the way a host's
+    // text entry does; the wrapper converts it with the parameter's own range.
+    void setPlain (const juce::String& name, const juce::String& value)
+    {
+        auto* p = parameter (name);
+        jassert (p != nullptr);
+        if (p != nullptr)
+            p->setValueNotifyingHost (p->getValueForText (value));
+    }
+    void setPlain (const juce::String& name, float value) { setPlain (name, juce::String (value)); }
+
+    // The plain value a host shows for a parameter.
+    double plain (const juce::String& name) const
+    {
+        auto* p = parameter (name);
+        return p != nullptr ? p->getText (p->getValue(), 64).getDoubleValue() : std::nan ("");
+    }
+
+    // The value of a parameter as the plug-in itself saves it with the project:
+    // read from the plug-in's own state blob inside the host's saved state. JUCE's
+    // host does not mirror changes the plug-in makes on its audio thread into its
+    // parameter objects, but they do reach the plug-in's saved state.
+    double savedPlain (const juce::String& id) const
+    {
+        juce::MemoryBlock hostState;
+        instance->getStateInformation (hostState);
+        const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return std::nan ("");
+        juce::MemoryBlock pluginState;
+        pluginState.fromBase64Encoding (component->getAllSubText());
+        const auto offset = pluginState.toString().indexOf ("VC2!");
+        if (offset < 0)
+            return std::nan ("");
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (static_cast<const char*> (pluginState.getData()) + offset,
+                                                                 (int) pluginState.getSize() - offset);
+        auto* param = xml != nullptr ? xml->getChildByAttribute ("id", id) : nullptr;
+        return param != nullptr ? param->getDoubleAttribute ("value") : std::nan ("");
+    }
+
     // Prepares and runs the input through in blocks, as a host would; returns the output.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int blockSize, double sampleRate)
     {

@@ -1,0 +1,163 @@
+// The cycle clock's states and transitions, driven through the processor.
+#include "tests/support/DirectProcessor.h"
+#include "tools/host/Signals.h"
+#include "sequencer/StepTiming.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+
+int64_t quantised (int64_t samples) { return (samples + block - 1) / block * block; }
+
+// Start sample of the first block after which the clock stood again, or -1.
+int64_t stopTime (DirectProcessor& direct, const juce::AudioBuffer<float>& input,
+                  const std::function<void (int64_t)>& everyBlock = {})
+{
+    int64_t stoppedAfter = -1;
+    bool wasRunning = false;
+    direct.run (input, [&] (int start) {
+        if (everyBlock)
+            everyBlock (start);
+        const bool running = direct.processor.isClockRunning();
+        if (wasRunning && ! running && stoppedAfter < 0)
+            stoppedAfter = start + block;
+        wasRunning = running;
+    });
+    return stoppedAfter;
+}
+}
+
+TEST (CycleClock, DefaultTimingAtOneHundredBeatsPerMinute)
+{
+    DirectProcessor direct (rate, block);
+    EXPECT_FALSE (direct.processor.isClockRunning());
+    EXPECT_TRUE (direct.processor.isDelayPhase());
+    EXPECT_EQ (direct.processor.getCycleSteps(), 4);
+    EXPECT_EQ (direct.processor.getStepSamples(), 13230);
+    EXPECT_EQ (direct.processor.getCaptureLength(), 4 * 13230 + 4096);
+
+    auto input = Signals::harmonicTone (220.0, 3.0, rate, 2);
+    bool sawPlayCycle = false;
+    direct.run (input, [&] (int) {
+        if (! direct.processor.isDelayPhase() && ! sawPlayCycle)
+        {
+            sawPlayCycle = true;
+            EXPECT_EQ (direct.processor.getCycleSteps(), 8);
+            EXPECT_EQ (direct.processor.getCaptureLength(), 8 * 13230 + 4096);
+            EXPECT_EQ (direct.processor.getMelodyGrid().rowLength(), 8);
+        }
+    });
+    EXPECT_TRUE (sawPlayCycle);
+    EXPECT_EQ (direct.processor.getCycleDrift(), 0);
+}
+
+TEST (CycleClock, MelodyStopsAfterRepsCyclesWithoutPitch)
+{
+    // The tone lasts into the second play cycle, so play cycles 1 and 2 heard a pitch.
+    const int64_t delayCycle = quantised (4 * 13230);
+    const int64_t playCycle = quantised (8 * 13230);
+    const int64_t clockStart = 512; // the block that completes the first window
+
+    for (int reps : { 1, 2, 3 })
+    {
+        SCOPED_TRACE ("Reps " + std::to_string (reps));
+        DirectProcessor direct (rate, block);
+        direct.set ("Reps", (float) reps);
+        auto input = Signals::harmonicTone (220.0, 4.0, rate, 2);
+        Signals::appendSilence (input, 2.5 * (reps + 1) + 1.0, rate);
+
+        const int64_t expected = clockStart + delayCycle + (2 + reps) * playCycle;
+        EXPECT_EQ (stopTime (direct, input), expected);
+        EXPECT_TRUE (direct.processor.isDelayPhase());
+        EXPECT_EQ (direct.processor.getRepeatCount(), 0);
+        EXPECT_FALSE (direct.processor.getNoteDisplayData().isStepFired());
+        EXPECT_EQ (direct.processor.getMelodyGrid().rowLength(), 64);
+        EXPECT_EQ (direct.processor.getMelodyGrid().cell (1, 0), MelodyGrid::Stop);
+    }
+}
+
+TEST (CycleClock, PitchOnlyInTheWindowThatStartedTheClockLeadsNoPlayCycle)
+{
+    DirectProcessor direct (rate, block);
+    auto input = Signals::harmonicTone (220.0, 1024.0 / rate, rate, 2);
+    Signals::appendSilence (input, 3.0, rate);
+
+    bool playCycleSeen = false;
+    const int64_t stopped = stopTime (direct, input, [&] (int64_t) {
+        playCycleSeen |= ! direct.processor.isDelayPhase();
+    });
+    EXPECT_EQ (stopped, 512 + quantised (4 * 13230));
+    EXPECT_FALSE (playCycleSeen);
+}
+
+TEST (CycleClock, LoweringRepsMidMelodyStopsAtTheNextStartOfCycle)
+{
+    const int64_t playCycle = quantised (8 * 13230);
+    const int64_t firstSilentEnd = 512 + quantised (4 * 13230) + 3 * playCycle;
+
+    DirectProcessor direct (rate, block);
+    direct.set ("Reps", 5.0f);
+    auto input = Signals::harmonicTone (220.0, 4.0, rate, 2);
+    Signals::appendSilence (input, 14.0, rate);
+
+    int lowered = 0;
+    const int64_t stopped = stopTime (direct, input, [&] (int64_t start) {
+        // After the first cycle without pitch has ended (repeat count 1), lower Reps to 1.
+        if (start + block == firstSilentEnd + quantised (playCycle / 2) && ++lowered)
+        {
+            EXPECT_EQ (direct.processor.getRepeatCount(), 1);
+            direct.set ("Reps", 1.0f);
+        }
+    });
+    EXPECT_EQ (lowered, 1);
+    EXPECT_EQ (stopped, firstSilentEnd + playCycle);
+}
+
+TEST (CycleClock, ACycleWithPitchKeepsTheMelodyGoingAndAPauseRestartsWithADelayCycle)
+{
+    DirectProcessor direct (rate, block);
+    auto input = Signals::harmonicTone (220.0, 4.0, rate, 2);
+    Signals::appendSilence (input, 10.0, rate);
+    const auto secondPhrase = Signals::harmonicTone (330.0, 2.0, rate, 2);
+    const int restartAt = input.getNumSamples();
+    input.setSize (2, restartAt + secondPhrase.getNumSamples(), true);
+    for (int ch = 0; ch < 2; ++ch)
+        input.copyFrom (ch, restartAt, secondPhrase, ch, 0, secondPhrase.getNumSamples());
+
+    int starts = 0;
+    bool wasRunning = false;
+    int64_t restartBlock = -1;
+    direct.run (input, [&] (int start) {
+        const bool running = direct.processor.isClockRunning();
+        if (running && ! wasRunning)
+        {
+            ++starts;
+            if (starts == 2)
+            {
+                restartBlock = start;
+                EXPECT_TRUE (direct.processor.isDelayPhase());
+                EXPECT_EQ (direct.processor.getCycleSteps(), 4);
+            }
+        }
+        wasRunning = running;
+    });
+    EXPECT_EQ (starts, 2);
+    // The block that completes the first window of the new phrase starts the clock again.
+    EXPECT_EQ (restartBlock, (restartAt + 1023) / block * block);
+}
+
+TEST (StepTiming, DriftOfAnUnevenStepIsAddedToTheCycle)
+{
+    DirectProcessor direct (rate, block);
+    direct.set ("Tempo", 110.0f);
+    direct.playHead.bpm = 110.0;
+    direct.processor.prepareToPlay (rate, block);
+    EXPECT_EQ (direct.processor.getStepSamples(), 12027);
+
+    auto input = Signals::harmonicTone (220.0, 2.0, rate, 2);
+    direct.run (input);
+    EXPECT_EQ (direct.processor.getCycleDrift(), 2);
+}

@@ -1,0 +1,138 @@
+#include "tools/host/Signals.h"
+
+#include <cmath>
+
+namespace Signals
+{
+double noteFrequency (double note)
+{
+    return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
+}
+
+juce::AudioBuffer<float> harmonicTone (double frequency, double seconds, double sampleRate,
+                                       int numChannels, float amplitude, double vibratoCents)
+{
+    const int length = (int) std::lround (seconds * sampleRate);
+    juce::AudioBuffer<float> buffer (numChannels, length);
+    double phase = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / sampleRate;
+        const double cents = vibratoCents * std::sin (2.0 * juce::MathConstants<double>::pi * 5.0 * t);
+        phase += frequency * std::pow (2.0, cents / 1200.0) / sampleRate;
+        double value = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            value += std::sin (2.0 * juce::MathConstants<double>::pi * h * phase) / (h * h);
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.setSample (ch, i, (float) (amplitude * 0.7 * value));
+    }
+    return buffer;
+}
+
+void appendSilence (juce::AudioBuffer<float>& buffer, double seconds, double sampleRate)
+{
+    const int oldLength = buffer.getNumSamples();
+    const int extra = (int) std::lround (seconds * sampleRate);
+    buffer.setSize (buffer.getNumChannels(), oldLength + extra, true, true);
+    buffer.clear (oldLength, extra);
+}
+
+namespace
+{
+// Two-pole resonator, one per formant.
+struct Resonator
+{
+    void set (double centre, double bandwidth, double sampleRate)
+    {
+        const double r = std::exp (-juce::MathConstants<double>::pi * bandwidth / sampleRate);
+        a1 = 2.0 * r * std::cos (2.0 * juce::MathConstants<double>::pi * centre / sampleRate);
+        a2 = -r * r;
+        gain = 1.0 - r;
+    }
+    double process (double x)
+    {
+        const double y = gain * x + a1 * y1 + a2 * y2;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+    double a1 = 0, a2 = 0, gain = 0, y1 = 0, y2 = 0;
+};
+
+struct SungNote
+{
+    double note;
+    double seconds;
+};
+}
+
+juce::AudioBuffer<float> demoPhrase (double sampleRate, int numChannels)
+{
+    // Two phrases of a short melody in C major, each followed by a breath.
+    const SungNote phrase1[] = { { 60, 1.6 }, { 64, 0.8 }, { 67, 1.2 }, { 65, 0.6 }, { 64, 1.4 } };
+    const SungNote phrase2[] = { { 62, 1.2 }, { 65, 0.8 }, { 69, 1.2 }, { 67, 0.8 }, { 60, 2.0 } };
+    const double breathSeconds = 1.4;
+    const double glideSeconds = 0.08;
+
+    std::vector<std::pair<double, double>> timeline; // (note or -1 for a breath, seconds)
+    for (auto n : phrase1) timeline.push_back ({ n.note, n.seconds });
+    timeline.push_back ({ -1.0, breathSeconds });
+    for (auto n : phrase2) timeline.push_back ({ n.note, n.seconds });
+    timeline.push_back ({ -1.0, breathSeconds });
+    timeline.push_back ({ -1.0, 6.0 }); // silence at the end, so the melody is heard to stop
+
+    double total = 0.0;
+    for (auto& [note, seconds] : timeline) total += seconds;
+    const int length = (int) std::lround (total * sampleRate);
+    juce::AudioBuffer<float> buffer (numChannels, length);
+    buffer.clear();
+
+    Resonator formants[3];
+    const double formantCentres[] = { 650.0, 1100.0, 2600.0 }; // an open "ah"
+    const double formantWidths[] = { 90.0, 110.0, 160.0 };
+    const double formantGains[] = { 1.0, 0.6, 0.25 };
+    for (int f = 0; f < 3; ++f)
+        formants[f].set (formantCentres[f], formantWidths[f], sampleRate);
+
+    juce::Random noise (1234);
+    double phase = 0.0, currentNote = timeline.front().first, level = 0.0;
+    int sample = 0;
+    for (size_t segment = 0; segment < timeline.size(); ++segment)
+    {
+        const auto [note, seconds] = timeline[segment];
+        const int segmentLength = (int) std::lround (seconds * sampleRate);
+        const double startNote = currentNote;
+        for (int i = 0; i < segmentLength && sample < length; ++i, ++sample)
+        {
+            const double t = i / sampleRate;
+            const bool sung = note >= 0.0;
+            if (sung)
+            {
+                const double glide = std::min (1.0, t / glideSeconds);
+                currentNote = startNote >= 0.0 ? startNote + (note - startNote) * glide : note;
+            }
+            // Vibrato grows in after the onset, as a singer's does.
+            const double vibratoDepth = 0.25 * std::min (1.0, t / 0.4);
+            const double pitch = currentNote + vibratoDepth * std::sin (2.0 * juce::MathConstants<double>::pi * 5.2 * sample / sampleRate);
+            const double targetLevel = sung ? 1.0 : 0.0;
+            level += (targetLevel - level) * (1.0 - std::exp (-1.0 / (0.03 * sampleRate)));
+
+            phase += noteFrequency (pitch) / sampleRate;
+            phase -= std::floor (phase);
+            // A glottal-like pulse: a sharp closing edge once per period.
+            const double source = (phase < 0.6 ? std::sin (juce::MathConstants<double>::pi * phase / 0.6) : 0.0) - 0.38;
+            const double breath = sung ? 0.0 : 0.02 * (noise.nextFloat() * 2.0f - 1.0f)
+                                                    * std::sin (juce::MathConstants<double>::pi * std::min (1.0, t / breathSeconds));
+            double voiced = 0.0;
+            for (int f = 0; f < 3; ++f)
+                voiced += formantGains[f] * formants[f].process (source * level);
+            const float value = (float) (3.0 * voiced + breath);
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.setSample (ch, sample, value);
+        }
+        if (note < 0.0)
+            currentNote = -1.0;
+    }
+    return buffer;
+}
+}

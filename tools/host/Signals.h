@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Synthetic inputs: a steady sung-like tone, and the demo phrase of the render tool.
+namespace Signals
+{
+    // A harmonic tone (decaying partials) with a slow vibrato of the given depth in
+    // cents, at `amplitude` peak, starting at sample 0 and lasting `seconds`.
+    juce::AudioBuffer<float> harmonicTone (double frequency, double seconds, double sampleRate,
+                                           int numChannels, float amplitude = 0.3f, double vibratoCents = 8.0);
+
+    // Appends `seconds` of silence.
+    void appendSilence (juce::AudioBuffer<float>& buffer, double seconds, double sampleRate);
+
+    // A voice-like sung phrase: a glottal-pulse source through vowel formants, with
+    // vibrato, glides between the notes of a short melody and breaths between phrases.
+    juce::AudioBuffer<float> demoPhrase (double sampleRate, int numChannels);
+
+    // Frequency of MIDI note `note`.
+    double noteFrequency (double note);
+}
