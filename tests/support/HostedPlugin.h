@@ -52,19 +52,10 @@ struct HostedPlugin
     // parameter objects, but they do reach the plug-in's saved state.
     double savedPlain (const juce::String& id) const
     {
-        juce::MemoryBlock hostState;
-        instance->getStateInformation (hostState);
-        const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-        if (component == nullptr)
+        juce::MemoryBlock blob;
+        if (! PluginHost::extractPluginState (*instance, blob))
             return std::nan ("");
-        juce::MemoryBlock pluginState;
-        pluginState.fromBase64Encoding (component->getAllSubText());
-        const auto offset = pluginState.toString().indexOf ("VC2!");
-        if (offset < 0)
-            return std::nan ("");
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (static_cast<const char*> (pluginState.getData()) + offset,
-                                                                 (int) pluginState.getSize() - offset);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
         auto* param = xml != nullptr ? xml->getChildByAttribute ("id", id) : nullptr;
         return param != nullptr ? param->getDoubleAttribute ("value") : std::nan ("");
     }

@@ -1,5 +1,7 @@
 #include "tools/host/PluginHost.h"
 
+#include <cstring>
+
 #ifndef VELISTO_BUNDLE_PATH
  #define VELISTO_BUNDLE_PATH ""
 #endif
@@ -55,6 +57,44 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& bundlePath,
     if (instance == nullptr && error.isEmpty())
         error = "the plug-in at " + bundlePath + " could not be instantiated";
     return instance;
+}
+
+bool extractPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& blob)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return false;
+
+    juce::MemoryBlock componentState;
+    componentState.fromBase64Encoding (component->getAllSubText());
+
+    // The wrapper appends its own data after the plug-in's blob: keep the blob alone.
+    const auto* bytes = static_cast<const uint8_t*> (componentState.getData());
+    const size_t size = componentState.getSize();
+    for (size_t offset = 0; offset + 9 <= size; ++offset)
+    {
+        if (std::memcmp (bytes + offset, "VC2!", 4) != 0)
+            continue;
+        const uint32_t length = (uint32_t) bytes[offset + 4] | ((uint32_t) bytes[offset + 5] << 8)
+                              | ((uint32_t) bytes[offset + 6] << 16) | ((uint32_t) bytes[offset + 7] << 24);
+        if ((uint64_t) offset + 9 + length > size)
+            return false;
+        blob.replaceAll (bytes + offset, 9 + (size_t) length);
+        return true;
+    }
+    return false;
+}
+
+void restorePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& blob)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempoPlayHead::getPosition() const

@@ -18,6 +18,12 @@ namespace PluginHost
                                                      double sampleRate, int blockSize,
                                                      juce::String& error);
 
+    // The plug-in's own state blob ("VC2!" ...) out of a hosted instance's saved state.
+    bool extractPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& blob);
+
+    // Restores a plug-in state blob into a hosted instance, wrapped as a host would save it.
+    void restorePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& blob);
+
     // A play head that reports a fixed tempo, or none at all when the tempo is empty.
     class FixedTempoPlayHead : public juce::AudioPlayHead
     {

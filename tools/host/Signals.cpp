@@ -133,6 +133,13 @@ juce::AudioBuffer<float> demoPhrase (double sampleRate, int numChannels)
         if (note < 0.0)
             currentNote = -1.0;
     }
+
+    // A sung level with headroom: peaks at -6 dBFS.
+    float peak = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+        peak = std::max (peak, buffer.getMagnitude (ch, 0, length));
+    if (peak > 0.0f)
+        buffer.applyGain (0.5f / peak);
     return buffer;
 }
 }

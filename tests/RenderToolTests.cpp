@@ -1,0 +1,217 @@
+// velisto-render, run as a user runs it.
+#include "tests/support/DirectProcessor.h"
+#include "tests/support/Measure.h"
+#include "tools/host/Signals.h"
+#include "analysis/PitchDetector.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult runRender (const juce::StringArray& args)
+{
+    juce::StringArray command;
+    command.add (VELISTO_RENDER_PATH);
+    command.addArray (args);
+    juce::ChildProcess process;
+    RunResult result;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+struct TempFolder
+{
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File folder = juce::File::createTempFile ("velisto-render-test");
+};
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 32)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    juce::AudioBuffer<float> audio;
+    if (reader != nullptr)
+    {
+        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    }
+    return audio;
+}
+}
+
+TEST (RenderTool, OutputMatchesTheProcessorDrivenDirectlyWithTheSameBlocksAndSettings)
+{
+    TempFolder temp;
+    const double rate = 48000.0;
+    const int block = 300;
+    auto input = Signals::harmonicTone (196.0, 3.0, rate, 2);
+    Signals::appendSilence (input, 1.0, rate);
+    writeWav (temp.file ("in.wav"), input, rate);
+
+    const auto result = runRender ({ temp.file ("in.wav").getFullPathName(), "-o", temp.file ("out.wav").getFullPathName(),
+                                     "--block", juce::String (block), "--tempo", "123", "-q",
+                                     "--set", "Chaos=0", "--set", "Voices=3", "--set", "Mix=0.7", "--set", "Root=Eb",
+                                     "--set", "Feel=2x", "--set", "Volume=-0.2" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto rendered = readWav (temp.file ("out.wav"));
+    ASSERT_EQ (rendered.getNumChannels(), 2);
+    ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
+
+    DirectProcessor direct (rate, block, 2);
+    direct.playHead.bpm = 123.0;
+    direct.set ("Chaos", 0.0f);
+    direct.set ("Voices", 3.0f);
+    direct.set ("Mix", 0.7f);
+    direct.set ("Root", 3.0f);
+    direct.set ("Feel", 2.0f);
+    direct.set ("Volume", -0.2f);
+    const auto expected = direct.run (input);
+
+    EXPECT_GT (Measure::peak (expected, 0, expected.getNumSamples()), 0.01f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (rendered.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
+}
+
+TEST (RenderTool, BadArgumentsGiveOneClearLineAnExitCodeAndNoOutputFile)
+{
+    TempFolder temp;
+    writeWav (temp.file ("mono.wav"), Signals::harmonicTone (220.0, 0.2, 44100.0, 1), 44100.0);
+    temp.file ("notaudio.wav").replaceWithText ("this is not audio");
+    temp.file ("foreign.state").replaceWithText ("VC2!garbage");
+    juce::AudioBuffer<float> quad (4, 1000);
+    quad.clear();
+    writeWav (temp.file ("quad.wav"), quad, 44100.0);
+
+    const auto in = temp.file ("mono.wav").getFullPathName();
+    const auto out = temp.file ("out.wav").getFullPathName();
+    struct Case { juce::StringArray args; int exitCode; const char* message; };
+    const Case cases[] = {
+        { { in, "-o", out, "--set", "Nonsense=1" }, 2, "unknown parameter ID \"Nonsense\"" },
+        { { in, "-o", out, "--set", "Voices=9" }, 2, "Voices=9 is out of range (1 ... 5)" },
+        { { in, "-o", out, "--set", "Voices=2.5" }, 2, "Voices takes a whole number" },
+        { { in, "-o", out, "--set", "Root=H" }, 2, "Root has no choice \"H\"" },
+        { { in, "-o", out, "--set", "Chaos=lots" }, 2, "Chaos takes a number" },
+        { { in, "-o", out, "--set", "Chaos" }, 2, "--set takes ID=VALUE" },
+        { { in, "-o", out, "--block", "0" }, 2, "--block takes a whole number from 1 to 8192" },
+        { { in, "-o", out, "--tempo", "fast" }, 2, "--tempo takes a number" },
+        { { in, "-o", out, "--tempo", "0" }, 2, "--tempo 0 is out of range" },
+        { { in, "-o", out, "--frobnicate" }, 2, "unknown option --frobnicate" },
+        { { in, "-o" }, 2, "-o needs a value" },
+        { { temp.file ("missing.wav").getFullPathName(), "-o", out }, 3, "no such file" },
+        { { temp.file ("notaudio.wav").getFullPathName(), "-o", out }, 3, "not a supported audio file" },
+        { { temp.file ("quad.wav").getFullPathName(), "-o", out }, 3, "has 4 channels" },
+        { { in, "-o", out, "--load-state", temp.file ("foreign.state").getFullPathName() }, 3, "is not a Velisto state file" },
+        { { in, "-o", out, "--load-state", temp.file ("none.state").getFullPathName() }, 3, "cannot read state file" },
+        { { in, "-o", temp.folder.getFullPathName() }, 4, "it is a directory" },
+        { { in, "-o", out, "--bundle", temp.file ("Nothing.vst3").getFullPathName() }, 5, "cannot load the plug-in" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = runRender (c.args);
+        EXPECT_EQ (result.exitCode, c.exitCode);
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_TRUE (result.output.startsWith ("velisto-render: ")) << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
+        EXPECT_FALSE (temp.file ("out.wav").exists());
+        EXPECT_FALSE (temp.file (".out.wav.partial").exists());
+    }
+}
+
+TEST (RenderTool, SavedStateLoadsBackAndChoicesTakeIndexOrText)
+{
+    TempFolder temp;
+    writeWav (temp.file ("in.wav"), Signals::harmonicTone (220.0, 0.5, 44100.0, 1), 44100.0);
+    const auto in = temp.file ("in.wav").getFullPathName();
+
+    auto saved = runRender ({ in, "-q", "-o", temp.file ("a.wav").getFullPathName(), "--set", "Root=Eb", "--set", "Feel=0",
+                              "--set", "Reps=7", "--save-state", temp.file ("a.state").getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    auto resaved = runRender ({ in, "-q", "-o", temp.file ("b.wav").getFullPathName(),
+                                "--load-state", temp.file ("a.state").getFullPathName(),
+                                "--save-state", temp.file ("b.state").getFullPathName() });
+    ASSERT_EQ (resaved.exitCode, 0) << resaved.output;
+
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE (temp.file ("a.state").loadFileAsData (a));
+    ASSERT_TRUE (temp.file ("b.state").loadFileAsData (b));
+    EXPECT_EQ (a, b);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (a.getData(), (int) a.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "Root")->getDoubleAttribute ("value"), 3.0);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "Feel")->getDoubleAttribute ("value"), 0.0);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "Reps")->getDoubleAttribute ("value"), 7.0);
+}
+
+TEST (RenderTool, DemoPhraseHasPitchedNotesAndBreathsAndRenderingItMakesTheVoicesSound)
+{
+    const double rate = 44100.0;
+    const auto demo = Signals::demoPhrase (rate, 1);
+    ASSERT_GT (demo.getNumSamples(), (int) (15 * rate));
+    EXPECT_LE (demo.getMagnitude (0, 0, demo.getNumSamples()), 0.51f);
+
+    // The first phrase's notes, read in the middle of each note by the plug-in's tracker.
+    struct Probe { double seconds; double note; };
+    const Probe probes[] = { { 1.0, 60 }, { 2.0, 64 }, { 3.0, 67 }, { 3.8, 65 }, { 4.9, 64 }, { 7.6, 62 }, { 9.6, 69 }, { 12.0, 60 } };
+    for (const auto& probe : probes)
+    {
+        PitchTracker tracker;
+        std::vector<double> window (1024);
+        double hz = 0.0;
+        for (int w = -3; w <= 0; ++w) // a few windows to settle the tracker
+        {
+            const int start = (int) (probe.seconds * rate) + w * 1024;
+            for (int i = 0; i < 1024; ++i)
+                window[(size_t) i] = demo.getSample (0, start + i);
+            hz = tracker.track (window.data(), 0, 1024);
+        }
+        ASSERT_GT (hz, 0.0) << probe.seconds;
+        EXPECT_NEAR (Measure::semitonesBetween (hz, Signals::noteFrequency (probe.note)), 0.0, 0.4) << probe.seconds;
+    }
+
+    // Breaths between the phrases are far below the sung level.
+    const float sung = demo.getRMSLevel (0, (int) (1.0 * rate), (int) (0.5 * rate));
+    const float breath = demo.getRMSLevel (0, (int) (5.9 * rate), (int) (0.5 * rate));
+    EXPECT_GT (sung, 0.05f);
+    EXPECT_LT (breath, sung * 0.1f);
+
+    TempFolder temp;
+    const auto result = runRender ({ "-o", temp.file ("demo.wav").getFullPathName(),
+                                     "--demo-input", temp.file ("demo-in.wav").getFullPathName(),
+                                     "--plot", temp.file ("demo.png").getFullPathName(), "--set", "Mix=1" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("the generated voices sounded at")) << result.output;
+    const auto wet = readWav (temp.file ("demo.wav"));
+    const auto input = readWav (temp.file ("demo-in.wav"));
+    ASSERT_EQ (wet.getNumSamples(), input.getNumSamples());
+    // With Mix 1 the output is the voices alone: silent before the melody starts, loud after.
+    EXPECT_LT (Measure::peak (wet, (int) (0.1 * rate), (int) (0.9 * rate)), 1e-5f);
+    EXPECT_GT (wet.getRMSLevel (0, (int) (2.0 * rate), (int) (3.0 * rate)), 0.01f);
+    const auto picture = juce::ImageFileFormat::loadFrom (temp.file ("demo.png"));
+    EXPECT_EQ (picture.getWidth(), 1600);
+    EXPECT_EQ (picture.getHeight(), 900);
+}

@@ -1,0 +1,103 @@
+#include "tools/render/ParameterSettings.h"
+#include "processor/PluginProcessor.h"
+
+// A processor instance of our own serves as the parameter table: it holds exactly
+// the parameters the bundle publishes. It never processes audio.
+struct ParameterSettings::Catalogue
+{
+    Velisto_v3AudioProcessor processor;
+};
+
+ParameterSettings::ParameterSettings() : catalogue (std::make_unique<Catalogue>()) {}
+ParameterSettings::~ParameterSettings() = default;
+
+static juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (64) == id)
+            return p;
+    return nullptr;
+}
+
+bool ParameterSettings::resolve (const juce::String& id, const juce::String& value, float& normalised, juce::String& error) const
+{
+    auto* parameter = catalogue->processor.getParameters().getParameter (id);
+    if (parameter == nullptr)
+    {
+        juce::StringArray known;
+        for (auto* p : catalogue->processor.getParameters().processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                known.add (ranged->getParameterID());
+        error = "unknown parameter ID \"" + id + "\" (known: " + known.joinIntoString (", ") + ")";
+        return false;
+    }
+
+    const auto& range = parameter->getNormalisableRange();
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+    {
+        int index = choice->choices.indexOf (value, true);
+        if (index < 0 && value.containsOnly ("0123456789") && value.isNotEmpty())
+            index = value.getIntValue() < choice->choices.size() ? value.getIntValue() : -1;
+        if (index < 0)
+        {
+            error = id + " has no choice \"" + value + "\" (choices: " + choice->choices.joinIntoString (", ")
+                  + ", or their index 0 ... " + juce::String (choice->choices.size() - 1) + ")";
+            return false;
+        }
+        normalised = range.convertTo0to1 ((float) index);
+        return true;
+    }
+
+    const auto text = value.trim();
+    const bool numeric = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE")
+                         && (text.getDoubleValue() != 0.0 || text.containsOnly ("0.-+"));
+    if (! numeric)
+    {
+        error = id + " takes a number, not \"" + value + "\"";
+        return false;
+    }
+    const double plain = text.getDoubleValue();
+    if (plain < range.start || plain > range.end)
+    {
+        error = id + "=" + value + " is out of range (" + juce::String (range.start) + " ... " + juce::String (range.end) + ")";
+        return false;
+    }
+    if (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr && plain != std::floor (plain))
+    {
+        error = id + " takes a whole number, not \"" + value + "\"";
+        return false;
+    }
+    normalised = range.convertTo0to1 ((float) plain);
+    return true;
+}
+
+float ParameterSettings::toPlain (const juce::String& id, float normalised) const
+{
+    auto* parameter = catalogue->processor.getParameters().getParameter (id);
+    return parameter != nullptr ? parameter->getNormalisableRange().convertFrom0to1 (normalised) : 0.0f;
+}
+
+bool ParameterSettings::apply (juce::AudioPluginInstance& instance, const juce::StringArray& ids,
+                               const juce::StringPairArray& values, juce::String& error) const
+{
+    for (const auto& id : ids)
+    {
+        float normalised = 0.0f;
+        if (! resolve (id, values[id], normalised, error))
+            return false;
+        auto* hosted = hostedParameter (instance, id);
+        if (hosted == nullptr)
+        {
+            error = "the loaded plug-in has no parameter \"" + id + "\"";
+            return false;
+        }
+        hosted->setValueNotifyingHost (normalised);
+    }
+    return true;
+}
+
+float ParameterSettings::hostedPlain (juce::AudioPluginInstance& instance, const juce::String& id) const
+{
+    auto* hosted = hostedParameter (instance, id);
+    return hosted != nullptr ? toPlain (id, hosted->getValue()) : 0.0f;
+}

@@ -1,0 +1,251 @@
+// velisto-render: renders audio through the built Velisto.vst3, hosted the way a DAW hosts it.
+#include "tools/host/PluginHost.h"
+#include "tools/host/Signals.h"
+#include "tools/render/AudioFiles.h"
+#include "tools/render/ParameterSettings.h"
+#include "tools/render/Plot.h"
+#include "tools/render/RenderAnalysis.h"
+#include "tools/render/RenderOptions.h"
+
+#include <iostream>
+
+#if JUCE_WINDOWS
+ #include <io.h>
+ #include <stdio.h>
+static bool standardErrorIsTerminal() { return _isatty (_fileno (stderr)) != 0; }
+#else
+ #include <unistd.h>
+static bool standardErrorIsTerminal() { return isatty (2) != 0; }
+#endif
+
+namespace
+{
+enum ExitCode
+{
+    ok = 0,
+    badArguments = 2,
+    unusableInput = 3,
+    cannotWrite = 4,
+    pluginFailed = 5
+};
+
+int fail (const juce::String& message, int code)
+{
+    std::cerr << "velisto-render: " << message << std::endl;
+    return code;
+}
+
+class ProgressBar
+{
+public:
+    explicit ProgressBar (bool enabled) : shown (enabled) {}
+    void update (double fraction)
+    {
+        if (! shown)
+            return;
+        const int filled = (int) (fraction * 40.0);
+        if (filled == last)
+            return;
+        last = filled;
+        std::cerr << "\rrendering [" << std::string ((size_t) filled, '#') << std::string ((size_t) (40 - filled), ' ')
+                  << "] " << (int) (fraction * 100.0) << "%" << std::flush;
+    }
+    void finish()
+    {
+        if (shown)
+            std::cerr << "\r" << std::string (60, ' ') << "\r" << std::flush;
+    }
+
+private:
+    bool shown;
+    int last = -1;
+};
+
+bool readStateFile (const juce::String& path, juce::MemoryBlock& blob, juce::String& error)
+{
+    const juce::File file (path);
+    if (! file.existsAsFile() || ! file.loadFileAsData (blob))
+    {
+        error = "cannot read state file \"" + path + "\"";
+        return false;
+    }
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    if (xml == nullptr || ! xml->hasTagName ("Parameters"))
+    {
+        error = "\"" + path + "\" is not a Velisto state file";
+        return false;
+    }
+    return true;
+}
+
+RenderAnalysis::Settings settingsFromState (const juce::MemoryBlock& blob)
+{
+    RenderAnalysis::Settings s;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    if (xml == nullptr)
+        return s;
+    auto value = [&] (const char* id, double fallback) {
+        auto* e = xml->getChildByAttribute ("id", id);
+        return e != nullptr ? e->getDoubleAttribute ("value", fallback) : fallback;
+    };
+    s.pregain = (float) value ("Pregain", 0);
+    s.volume = (float) value ("Volume", 0);
+    s.mix = (float) value ("Mix", 0.5);
+    s.tempo = (float) value ("Tempo", 100);
+    s.timeSignatureTop = (int) value ("TimeSignatureTop", 4);
+    s.timeSignatureBottom = (int) value ("TimeSignatureBottom", 4);
+    s.feel = (int) value ("Feel", 1);
+    return s;
+}
+
+juce::String describeSpans (const RenderAnalysis& analysis)
+{
+    if (analysis.melodySpans.empty())
+        return "the generated voices did not sound";
+    juce::StringArray parts;
+    for (const auto& [from, to] : analysis.melodySpans)
+        parts.add (juce::String (from, 1) + "-" + juce::String (to, 1) + " s");
+    return "the generated voices sounded at " + parts.joinIntoString (", ");
+}
+}
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::String error;
+    const auto parsed = parseRenderOptions (args, error);
+    if (! parsed)
+        return fail (error + " (see --help)", badArguments);
+    const auto& options = *parsed;
+    if (options.showHelp)
+    {
+        std::cout << renderUsage();
+        return ok;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    ParameterSettings parameterSettings;
+
+    // Check every setting before anything is loaded or written.
+    for (const auto& id : options.parameterOrder)
+    {
+        float normalised = 0.0f;
+        if (! parameterSettings.resolve (id, options.parameterSettings[id], normalised, error))
+            return fail (error, badArguments);
+    }
+
+    juce::MemoryBlock loadedState;
+    if (options.loadStatePath.isNotEmpty() && ! readStateFile (options.loadStatePath, loadedState, error))
+        return fail (error, unusableInput);
+
+    juce::AudioBuffer<float> input;
+    double sampleRate = options.demoSampleRate;
+    juce::String inputName = "the built-in demo phrase";
+    if (options.inputPath.isNotEmpty())
+    {
+        if (! AudioFiles::read (juce::File::getCurrentWorkingDirectory().getChildFile (options.inputPath), input, sampleRate, error))
+            return fail (error, unusableInput);
+        inputName = juce::File (options.inputPath).getFileName();
+    }
+    else
+    {
+        input = Signals::demoPhrase (sampleRate, 1);
+        if (options.demoInputPath.isNotEmpty()
+            && ! AudioFiles::writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (options.demoInputPath), input, sampleRate, error))
+            return fail (error, cannotWrite);
+    }
+
+    const auto bundle = options.bundlePath.isNotEmpty() ? options.bundlePath : PluginHost::builtBundlePath();
+    auto plugin = PluginHost::load (bundle, sampleRate, options.blockSize, error);
+    if (plugin == nullptr)
+        return fail ("cannot load the plug-in: " + error, pluginFailed);
+
+    const int channels = input.getNumChannels();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+    if (! plugin->setBusesLayout (layout))
+        return fail ("the plug-in refused a " + juce::String (channels) + "-channel layout", pluginFailed);
+
+    if (! loadedState.isEmpty())
+        PluginHost::restorePluginState (*plugin, loadedState);
+    if (! parameterSettings.apply (*plugin, options.parameterOrder, options.parameterSettings, error))
+        return fail (error, badArguments);
+
+    if (options.saveStatePath.isNotEmpty())
+    {
+        juce::MemoryBlock blob;
+        if (! PluginHost::extractPluginState (*plugin, blob))
+            return fail ("the plug-in gave no state to save", pluginFailed);
+        if (! AudioFiles::writeBytes (juce::File::getCurrentWorkingDirectory().getChildFile (options.saveStatePath),
+                                      blob.getData(), blob.getSize(), error))
+            return fail (error, cannotWrite);
+    }
+
+    PluginHost::FixedTempoPlayHead playHead;
+    playHead.bpm = options.tempo;
+    plugin->setPlayHead (&playHead);
+    plugin->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    plugin->prepareToPlay (sampleRate, options.blockSize);
+
+    const int length = input.getNumSamples();
+    juce::AudioBuffer<float> output (channels, length);
+    juce::AudioBuffer<float> block (channels, options.blockSize);
+    juce::MidiBuffer midi;
+    ProgressBar progress (! options.quiet && standardErrorIsTerminal() && length > sampleRate);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    for (int start = 0; start < length; start += options.blockSize)
+    {
+        const int n = std::min (options.blockSize, length - start);
+        block.setSize (channels, n, false, false, true);
+        for (int ch = 0; ch < channels; ++ch)
+            block.copyFrom (ch, 0, input, ch, start, n);
+        playHead.samplePosition = start;
+        plugin->processBlock (block, midi);
+        midi.clear();
+        for (int ch = 0; ch < channels; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, n);
+        progress.update ((double) (start + n) / length);
+    }
+    const double renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    progress.finish();
+    plugin->releaseResources();
+
+    if (! AudioFiles::writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (options.outputPath), output, sampleRate, error))
+        return fail (error, cannotWrite);
+
+    juce::MemoryBlock finalState;
+    PluginHost::extractPluginState (*plugin, finalState);
+    const auto analysis = RenderAnalysis::analyse (input, output, sampleRate, settingsFromState (finalState));
+
+    if (options.plotPath.isNotEmpty())
+    {
+        const auto title = "Velisto: " + inputName + ", " + juce::String (options.tempo) + " bpm, "
+                         + juce::String (sampleRate / 1000.0, 1) + " kHz, " + juce::String (options.blockSize) + "-sample blocks";
+        const auto image = drawRenderPlot (input, output, analysis, title);
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat format;
+        if (! format.writeImageToStream (image, png)
+            || ! AudioFiles::writeBytes (juce::File::getCurrentWorkingDirectory().getChildFile (options.plotPath),
+                                         png.getData(), png.getDataSize(), error))
+            return fail (error.isNotEmpty() ? error : "cannot draw the plot", cannotWrite);
+    }
+
+    if (! options.quiet)
+    {
+        const double seconds = length / sampleRate;
+        float peak = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            peak = std::max (peak, output.getMagnitude (ch, 0, length));
+        std::cout << "Rendered " << juce::String (seconds, 2) << " s of " << inputName << " ("
+                  << (channels == 1 ? "mono" : "stereo") << ", " << juce::String (sampleRate, 0) << " Hz) in "
+                  << options.blockSize << "-sample blocks at " << juce::String (options.tempo) << " bpm into "
+                  << options.outputPath << ", " << juce::String ((int) (seconds / std::max (renderSeconds, 1e-9)))
+                  << " times real time; output peak " << juce::String (juce::Decibels::gainToDecibels (peak), 1)
+                  << " dBFS; " << describeSpans (analysis) << "." << std::endl;
+    }
+    return ok;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// Command-line options of velisto-render.
+struct RenderOptions
+{
+    juce::String inputPath;                 // empty: the built-in demo phrase
+    juce::String outputPath { "out/output.wav" };
+    juce::String demoInputPath;             // where to save the demo input, if asked
+    juce::String plotPath;
+    juce::String loadStatePath, saveStatePath;
+    juce::String bundlePath;                // empty: the bundle this build produced
+    double tempo = 100.0;
+    int blockSize = 512;
+    double demoSampleRate = 44100.0;
+    juce::StringPairArray parameterSettings; // ID -> value text, in the order given
+    juce::StringArray parameterOrder;
+    bool quiet = false;
+    bool showHelp = false;
+};
+
+// Parses argv; on failure returns nothing and sets `error` to one line naming the problem.
+std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error);
+
+juce::String renderUsage();
