@@ -1,36 +1,33 @@
 #include "editor/ControlItems.h"
 
-const juce::StringArray& feelItems()
+#include "processor/ParameterLayout.h"
+#include "sequencer/Tables.h"
+
+namespace
 {
-    static const juce::StringArray items { "0.5x", "1x", "2x" };
-    return items;
+    template <size_t size>
+    juce::StringArray toStringArray (const std::array<const char*, size>& texts)
+    {
+        juce::StringArray items;
+        for (const char* text : texts)
+            items.add (text);
+        return items;
+    }
 }
 
-const juce::StringArray& rootItems()
-{
-    static const juce::StringArray items { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B" };
-    return items;
-}
+// The choice parameters and the sequencer's tables own these texts; the boxes
+// list exactly the same ones.
+const juce::StringArray& feelItems() { return feelChoices(); }
+const juce::StringArray& rootItems() { return rootChoices(); }
 
 const juce::StringArray& rudimentItems()
 {
-    static const juce::StringArray items {
-        "Single Stroke Roll", "Single Stroke Four", "Triple Stroke Roll", "Double Stroke Roll",
-        "Single Paradiddle", "Double Paradiddle", "Triple Paradiddle", "Paradiddle-Diddle",
-        "Single Flammed Mill", "Swiss Army Triplet", "Inverted Flam Tap", "Flam Drag",
-        "Double Drag Tap", "Lesson 25", "Single Dragadiddle", "Drag Paradiddle #2",
-        "Double Ratamacue", "Triple Ratamacue", "Random"
-    };
+    static const juce::StringArray items = toStringArray (rudimentNames);
     return items;
 }
 
 const juce::StringArray& scaleItems()
 {
-    static const juce::StringArray items {
-        "Major (Ionian)", "Natural Minor (Aeolian)", "Harmonic Minor", "Dorian",
-        "Phrygian", "Lydian", "Mixolydian", "Locrian",
-        "Major Pentatonic", "Minor Pentatonic", "Major Blues", "Minor Blues",
-        "Diminished Whole-Half", "Diminished Half-Whole", "Whole Tone", "Chromatic"
-    };
+    static const juce::StringArray items = toStringArray (scaleNames);
     return items;
 }

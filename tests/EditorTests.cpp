@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "tools/X11Display.h"
 
 #include <array>
 #include <cmath>
@@ -14,6 +15,10 @@
 namespace
 {
     namespace id = ParameterIds;
+
+    // JUCE reads the X server's atoms once, when main() starts it up, so they
+    // must exist before that for a bare Xvfb to accept its windows.
+    const bool windowManagerAtomsReady = internWindowManagerAtoms();
 
     enum class Kind { stepper, box, knob };
 
@@ -280,18 +285,39 @@ namespace
         }
     }
 
-    TEST_F (EditorTest, BoxesListOneItemPerParameterValue)
+    TEST_F (EditorTest, VoicesStepsOverItsParameterRange)
     {
-        const std::pair<const char*, int> counts[] = {
-            { id::feel, 3 }, { id::rudiment, 19 }, { id::root, 12 }, { id::scale, 16 },
-        };
-        for (const auto& [parameterId, count] : counts)
-            EXPECT_EQ (boxFor (parameterId).getNumItems(), count) << parameterId;
-
         auto& voices = sliderFor (id::voices);
         EXPECT_DOUBLE_EQ (voices.getMinimum(), 1.0);
         EXPECT_DOUBLE_EQ (voices.getMaximum(), 5.0);
         EXPECT_DOUBLE_EQ (voices.getInterval(), 1.0);
+    }
+
+    TEST_F (EditorTest, BoxesListTheirItemTextsInParameterOrder)
+    {
+        const std::pair<const char*, juce::StringArray> lists[] = {
+            { id::feel, { "0.5x", "1x", "2x" } },
+            { id::root, { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B" } },
+            { id::rudiment, { "Single Stroke Roll", "Single Stroke Four", "Triple Stroke Roll", "Double Stroke Roll",
+                              "Single Paradiddle", "Double Paradiddle", "Triple Paradiddle", "Paradiddle-Diddle",
+                              "Single Flammed Mill", "Swiss Army Triplet", "Inverted Flam Tap", "Flam Drag",
+                              "Double Drag Tap", "Lesson 25", "Single Dragadiddle", "Drag Paradiddle #2",
+                              "Double Ratamacue", "Triple Ratamacue", "Random" } },
+            { id::scale, { "Major (Ionian)", "Natural Minor (Aeolian)", "Harmonic Minor", "Dorian", "Phrygian",
+                           "Lydian", "Mixolydian", "Locrian", "Major Pentatonic", "Minor Pentatonic",
+                           "Major Blues", "Minor Blues", "Diminished Whole-Half", "Diminished Half-Whole",
+                           "Whole Tone", "Chromatic" } },
+        };
+        for (const auto& [parameterId, texts] : lists)
+        {
+            auto& box = boxFor (parameterId);
+            ASSERT_EQ (box.getNumItems(), texts.size()) << parameterId;
+            for (int i = 0; i < texts.size(); ++i)
+            {
+                EXPECT_EQ (box.getItemText (i), texts[i]) << parameterId << " item " << i;
+                EXPECT_EQ (box.getItemId (i), i + 1) << parameterId << " item " << i;
+            }
+        }
     }
 
     TEST_F (EditorTest, ControlsShowTheirTexts)
@@ -421,8 +447,9 @@ namespace
             { "down", id::mix, 0.2f, { { 0, 50 } }, { 0.05 } },
             { "left past the minimum", id::mix, 0.2f, { { -100, 0 } }, { 0.0 } },
             { "right on a wider range", id::volume, 0.0f, { { 100, 0 } }, { 0.6 } },
+            // 400 px right asks for 0.2 + 1.2, held at 1; 100 px back still asks for 1.1.
             { "past the maximum and back", id::mix, 0.2f,
-              { { 400, 0 }, { -100, 0 }, { -200, 0 } }, { 1.0, 1.0, 0.8 } },
+              { { 400, 0 }, { -100, 0 }, { -100, 0 } }, { 1.0, 1.0, 0.8 } },
         };
 
         for (const auto& c : cases)
@@ -608,6 +635,8 @@ namespace
     //==========================================================================
     TEST (EditorLifetime, ClosingWithAnOpenListClosesTheListFirst)
     {
+        ASSERT_TRUE (windowManagerAtomsReady) << "needs an X display";
+
         Velisto_v3AudioProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         auto* box = childWithBounds<juce::ComboBox> (*editor, placeOf (id::rudiment).controlBounds);
@@ -615,20 +644,28 @@ namespace
 
         auto visibleWindows = []
         {
-            int count = 0;
+            std::vector<juce::Component*> windows;
             auto& desktop = juce::Desktop::getInstance();
             for (int i = 0; i < desktop.getNumComponents(); ++i)
-                count += desktop.getComponent (i)->isVisible() ? 1 : 0;
-            return count;
+                if (desktop.getComponent (i)->isVisible())
+                    windows.push_back (desktop.getComponent (i));
+            return windows;
         };
 
+        // Checked at once: a bare X server gives no window the focus, and an
+        // unfocused list closes itself at its next timer tick.
         box->showPopup();
-        pumpMessages(); // lets the list open and paint with the box's look-and-feel
         ASSERT_TRUE (box->isPopupActive());
-        ASSERT_EQ (visibleWindows(), 1);
+        const auto lists = visibleWindows();
+        ASSERT_EQ (lists.size(), 1u);
+
+        // The list draws with the box's look-and-feel: the rhythm section's fill.
+        const auto list = lists.front()->createComponentSnapshot (lists.front()->getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (list.getPixelAt (list.getWidth() / 2, 1).getARGB(), 0xff684694u) << "outline";
+        EXPECT_EQ (list.getPixelAt (list.getWidth() - 6, list.getHeight() / 2).getARGB(), 0xffe6dff1u) << "fill";
 
         editor.reset();
-        EXPECT_EQ (visibleWindows(), 0);
+        EXPECT_TRUE (visibleWindows().empty());
 
         pumpMessages(); // the list window is deleted later; it must not touch the gone look-and-feel
         EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
