@@ -11,7 +11,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
-  xvfb xauth
+  xvfb xauth x11-utils imagemagick
 )
 
 missing=()

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 cd build
-xvfb-run -a ctest --output-on-failure --timeout 900 -j1
+bash ../scripts/with-display.sh ctest --output-on-failure --timeout 900 -j1

@@ -5,7 +5,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
-#include "tools/X11Display.h"
 
 #include <array>
 #include <cmath>
@@ -15,10 +14,6 @@
 namespace
 {
     namespace id = ParameterIds;
-
-    // JUCE reads the X server's atoms once, when main() starts it up, so they
-    // must exist before that for a bare Xvfb to accept its windows.
-    const bool windowManagerAtomsReady = internWindowManagerAtoms();
 
     enum class Kind { stepper, box, knob };
 
@@ -635,7 +630,7 @@ namespace
     //==========================================================================
     TEST (EditorLifetime, ClosingWithAnOpenListClosesTheListFirst)
     {
-        ASSERT_TRUE (windowManagerAtomsReady) << "needs an X display";
+        ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr) << "needs a display";
 
         Velisto_v3AudioProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());

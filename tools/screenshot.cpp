@@ -4,9 +4,11 @@
 //   velisto-screenshot [output.png] [bundle]
 //
 // The output defaults to docs/editor.png, the bundle to the one this build made.
-// Needs an X display (run it under xvfb-run -a on a machine without one).
+// Needs a display; on a machine without one run it through scripts/with-display.sh.
+// The hosted editor draws in the plug-in's own child window, which the host's
+// component snapshot cannot see, so the window is read back from the screen by
+// ImageMagick's import.
 
-#include "tools/X11Display.h"
 #include "tools/host/PluginHost.h"
 
 #include <iostream>
@@ -20,13 +22,24 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    juce::Image toImage (const CapturedPixels& pixels)
+    // Reads the window's pixels off the screen, children included.
+    juce::Image grabWindow (juce::ComponentPeer& peer, juce::String& error)
     {
-        juce::Image image (juce::Image::RGB, pixels.width, pixels.height, false);
-        const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < pixels.height; ++y)
-            for (int x = 0; x < pixels.width; ++x)
-                bitmap.setPixelColour (x, y, juce::Colour (pixels.argb[(size_t) (y * pixels.width + x)]));
+        const auto grabbed = juce::File::createTempFile (".png");
+        const auto windowId = juce::String ((juce::int64) (juce::pointer_sized_uint) peer.getNativeHandle());
+        juce::ChildProcess import;
+        if (! import.start (juce::StringArray { "import", "-window", windowId, "png:" + grabbed.getFullPathName() },
+                            juce::ChildProcess::wantStdErr))
+        {
+            error = "cannot run ImageMagick's import";
+            return {};
+        }
+        const auto messages = import.readAllProcessOutput();
+        import.waitForProcessToFinish (30000);
+        auto image = juce::ImageFileFormat::loadFrom (grabbed);
+        grabbed.deleteFile();
+        if (! image.isValid())
+            error = "import could not read the window: " + messages.trim();
         return image;
     }
 
@@ -66,24 +79,16 @@ namespace
         int result = 1;
         if (auto* peer = editor->getPeer())
         {
-            CapturedPixels pixels;
-            std::string captureError;
-            const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
-            if (captureWindow (window, editor->getWidth(), editor->getHeight(), pixels, captureError))
-            {
-                if (writePng (toImage (pixels), output))
-                {
-                    std::cout << output.getFullPathName() << " " << pixels.width << "x" << pixels.height << "\n";
-                    result = 0;
-                }
-                else
-                {
-                    std::cerr << "velisto-screenshot: cannot write " << output.getFullPathName() << "\n";
-                }
-            }
+            juce::String captureError;
+            const auto image = grabWindow (*peer, captureError);
+            if (! image.isValid())
+                std::cerr << "velisto-screenshot: " << captureError << "\n";
+            else if (! writePng (image, output))
+                std::cerr << "velisto-screenshot: cannot write " << output.getFullPathName() << "\n";
             else
             {
-                std::cerr << "velisto-screenshot: " << captureError << "\n";
+                std::cout << output.getFullPathName() << " " << image.getWidth() << "x" << image.getHeight() << "\n";
+                result = 0;
             }
         }
         else
@@ -101,12 +106,12 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (! internWindowManagerAtoms())
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
-        std::cerr << "velisto-screenshot: no X display (run it under xvfb-run -a)\n";
+        std::cerr << "velisto-screenshot: no display (run it through scripts/with-display.sh)\n";
         return 1;
     }
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
 
     const auto output = juce::File::getCurrentWorkingDirectory()
                             .getChildFile (argc > 1 ? juce::String (argv[1]) : juce::String ("docs/editor.png"));
