@@ -68,6 +68,10 @@ public:
     const juce::AudioBuffer<float>& getTimbreSample() const noexcept { return timbreSample; }
     juce::Synthesiser& getSynthesiser() noexcept { return synth; }
 
+    // Fixes the sequencer's random draws, so that renders can be compared sample
+    // for sample. Call it before processing starts.
+    void setSequencerSeed (juce::int64 seed) { sequencerRandom.setSeed (seed); }
+
 private:
     // Block driver
     void followHostTempo();

@@ -142,4 +142,58 @@ juce::AudioBuffer<float> demoPhrase (double sampleRate, int numChannels)
         buffer.applyGain (0.5f / peak);
     return buffer;
 }
+
+juce::AudioBuffer<float> stressPhrase (double sampleRate, int numChannels)
+{
+    const double seconds = 16.0;
+    const int length = (int) std::lround (seconds * sampleRate);
+    juce::AudioBuffer<float> buffer (numChannels, length);
+    buffer.clear();
+    juce::Random noise (4321);
+    double phase = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / sampleRate;
+        double note = -1.0, level = 0.0;
+        if (t < 4.0)
+        {
+            // Notes of 0.15 to 0.6 s jumping over two octaves.
+            const int index = (int) (t / 0.37);
+            const double offsets[] = { 0, 12, -7, 19, 2, -12, 7, 24, -5, 14, 0 };
+            note = 57.0 + offsets[index % 11];
+            level = (std::fmod (t, 0.37) < 0.33) ? 0.4 : 0.0;
+        }
+        else if (t < 6.0)
+        {
+            note = 45.0 + 24.0 * (t - 4.0) / 2.0; // a slide over two octaves
+            level = 0.3;
+        }
+        else if (t < 7.0)
+        {
+            level = 0.0; // a burst of noise follows below
+        }
+        else if (t < 10.0)
+        {
+            note = 64.0 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 6.0 * t); // wide vibrato
+            level = t < 8.5 ? 0.9 : 0.02; // loud, then just above the gate
+        }
+        else if (t < 11.0)
+        {
+            note = 40.0;
+            level = 0.5;
+        }
+        const double hz = note > 0.0 ? noteFrequency (note) : 0.0;
+        phase += hz / sampleRate;
+        phase -= std::floor (phase);
+        double value = 0.0;
+        for (int h = 1; h <= 8; ++h)
+            value += std::sin (2.0 * juce::MathConstants<double>::pi * h * phase) / h;
+        value *= level * 0.5;
+        if (t >= 6.0 && t < 7.0)
+            value = 0.6 * (noise.nextFloat() * 2.0f - 1.0f);
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.setSample (ch, i, (float) (value * (ch == 0 ? 1.0 : 0.8) + (ch == 0 ? 0.0 : 0.002 * (noise.nextFloat() - 0.5f))));
+    }
+    return buffer;
+}
 }

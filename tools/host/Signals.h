@@ -17,6 +17,11 @@ namespace Signals
     // vibrato, glides between the notes of a short melody and breaths between phrases.
     juce::AudioBuffer<float> demoPhrase (double sampleRate, int numChannels);
 
+    // A hard phrase for the pitch tracker and the sequencer: fast note changes with
+    // wide jumps, a slide over two octaves, noise bursts, loud and quiet passages,
+    // short gaps and a long silence; stereo channels differ.
+    juce::AudioBuffer<float> stressPhrase (double sampleRate, int numChannels);
+
     // Frequency of MIDI note `note`.
     double noteFrequency (double note);
 }
