@@ -113,7 +113,12 @@ void Velisto_v3AudioProcessor::renderOutputChunk (juce::AudioBuffer<float>& buff
         if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
             voice->setEnvelope (attack, decay, sustain, release);
 
-    synth.renderNextBlock (buffer, midi, start, n);
+    // A host sends no MIDI (the plug-in takes none): the voices render
+    // straight away, without the synthesiser's search for MIDI events.
+    if (midi.isEmpty())
+        synth.renderVoicesOnly (buffer, start, n);
+    else
+        synth.renderNextBlock (buffer, midi, start, n);
 
     dryWetMixer.setWetMixProportion (readParameter (ParameterIds::mix));
     dryWetMixer.mixWetSamples (block);

@@ -15,6 +15,12 @@ constexpr int captureChannels = 2;
 // 44.1 kHz. Longer cycles go on counting pitched windows and feeding the
 // capture recorder, so nothing that decides the melody is lost.
 constexpr std::size_t maxHistoryEntries = 1 << 16;
+
+// Room for the voices' sounds: every note down to four octaves below the
+// captured one can be built without allocating, and about a hundred renditions
+// of ordinary length stay cached.
+constexpr size_t renditionArenaFloats = 1536 * 1024;
+constexpr int longestPlannedSound = timbreSamples * 16;
 }
 
 Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
@@ -27,12 +33,19 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
     analysis.maxHistoryEntries = maxHistoryEntries;
     analysis.historyListener = &recorderFeed;
 
+    renditions.prepare (renditionArenaFloats, longestPlannedSound);
     for (int i = 0; i < numSynthVoices; ++i)
-        synth.addVoice (new SynthVoice());
+    {
+        auto* voice = new SynthVoice (renditions);
+        voice->useSharedScratch (voiceScratch);
+        synth.addVoice (voice);
+    }
     synth.addSound (new SynthSound());
+    synth.reserveStealList();
 
     // Sized here so that no capture ever allocates on the audio thread.
     timbreScratch.setSize (captureChannels, timbreSamples);
+    timbreSample.setSize (captureChannels, timbreSamples);
     captureRecorder.prepare (captureChannels, 512);
 }
 
@@ -53,6 +66,7 @@ void Velisto_v3AudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
     preparedOutputChannels = std::max (1, getTotalNumOutputChannels());
 
+    voiceScratch.setSize (preparedOutputChannels, preparedBlockSize);
     synth.setCurrentPlaybackSampleRate (currentSampleRate);
     for (int i = 0; i < synth.getNumVoices(); ++i)
         if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))

@@ -7,6 +7,8 @@
 #include "processor/NoteDisplayData.h"
 #include "sequencer/MelodyGrid.h"
 #include "sequencer/TimbreCapture.h"
+#include "synth/RenditionCache.h"
+#include "synth/VoicePool.h"
 
 #include <atomic>
 #include <cstdint>
@@ -124,8 +126,11 @@ private:
     juce::AudioBuffer<float> timbreScratch; // a capture is cut here first, so a failed one changes nothing
     std::atomic<int> pendingTimbreNote { -1 };
     std::atomic<int> timbreNote { -1 };
+    uint32_t timbreGeneration = 0;          // changes with every capture
 
-    juce::Synthesiser synth;
+    RenditionCache renditions;              // the voices' resampled, looped sounds, shared
+    juce::AudioBuffer<float> voiceScratch;  // one render buffer for all voices
+    VoicePool synth;
     juce::dsp::DryWetMixer<float> dryWetMixer;
     juce::Random sequencerRandom;
 

@@ -82,7 +82,7 @@ void Velisto_v3AudioProcessor::fireStep (int step)
     if (note >= 0)
         for (int i = 0; i < synth.getNumVoices(); ++i)
             if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
-                voice->setSource (timbreSample, note);
+                voice->setSource (timbreSample, note, timbreGeneration);
 
     if ((int) readParameter (ParameterIds::voices) >= 1)
     {
@@ -152,6 +152,7 @@ void Velisto_v3AudioProcessor::captureTimbre()
     timbreNote.exchange (pendingTimbreNote.load());
 
     timbreSample.makeCopyOf (timbreScratch, true);
+    ++timbreGeneration;
 
     auto& view = noteDisplay.viewForWriting();
     makeTimbreView (timbreSample.getArrayOfReadPointers(), timbreSample.getNumChannels(), timbreSamples,

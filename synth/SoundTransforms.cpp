@@ -48,11 +48,17 @@ void transposeChannel (const float* in, int sourceLength, float ratio,
 
 int findLoopPoint (const float* const* channels, int numChannels, int length)
 {
+    std::vector<float> guide ((size_t) (std::max (length, 0) / 4) + 1, 0.0f);
+    return findLoopPoint (channels, numChannels, length, guide.data());
+}
+
+int findLoopPoint (const float* const* channels, int numChannels, int length, float* guide)
+{
     const int guideLength = std::max (length, 0) / 4;
 
     // Every fourth sample, channels averaged: a sixteenth of the work of a
     // full-rate search, and fine enough for a loop point.
-    std::vector<float> guide ((size_t) guideLength, 0.0f);
+    std::fill (guide, guide + guideLength, 0.0f);
 
     if (numChannels > 0)
     {
@@ -61,13 +67,13 @@ int findLoopPoint (const float* const* channels, int numChannels, int length)
             float sum = 0.0f;
             for (int c = 0; c < numChannels; ++c)
                 sum += channels[c][4 * j];
-            guide[(size_t) j] = sum / (float) numChannels;
+            guide[j] = sum / (float) numChannels;
         }
     }
 
     const int searchWidth = (int) (guideLength * 0.6);
     const int base = guideLength - searchWidth;
-    const float* d = guide.data();
+    const float* d = guide;
 
     float best = std::numeric_limits<float>::lowest();
     int bestShift = 0;

@@ -31,6 +31,10 @@ void transposeChannel (const float* in, int sourceLength, float ratio,
 // sound shorter than 4 samples.
 int findLoopPoint (const float* const* channels, int numChannels, int length);
 
+// The same, with caller-provided storage for the guide (length / 4 floats), so
+// that nothing is allocated.
+int findLoopPoint (const float* const* channels, int numChannels, int length, float* guide);
+
 // Length of the buffer buildLoopSeam produces: the unplayed tail of the play
 // buffer, or the whole sound if that is longer.
 int loopSeamLength (int playLength, int playPosition, int soundLength);

@@ -3,7 +3,23 @@
 #include "synth/SoundTransforms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+namespace
+{
+// Generations for sources given without one: every such call counts as new.
+std::atomic<uint32_t> anonymousGeneration { 0x80000000u };
+
+// What a voice without a shared cache keeps for itself (tests, single voices).
+constexpr size_t ownArenaFloats = 1 << 18;
+constexpr int ownLongestSound = 3072 * 4;
+}
+
+SynthVoice::~SynthVoice()
+{
+    releaseRendition();
+}
 
 bool SynthVoice::canPlaySound (juce::SynthesiserSound* sound)
 {
@@ -22,13 +38,26 @@ void SynthVoice::prepare (double sampleRate, int maxBlockSize, int outputChannel
     outputGain.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
     outputGain.setGainLinear (0.1f);
 
-    renderBuffer.setSize (channels, blockSize, false, false, true);
+    if (sharedScratch == nullptr)
+        renderBuffer.setSize (channels, blockSize, false, false, true);
+
+    if (cache == nullptr)
+    {
+        releaseRendition();
+        ownCache = std::make_unique<RenditionCache>();
+        ownCache->prepare (ownArenaFloats, ownLongestSound, 16);
+        cache = ownCache.get();
+    }
+}
+
+void SynthVoice::setSource (const juce::AudioBuffer<float>& newSource, int newRootNote, uint32_t generation) noexcept
+{
+    source = { &newSource, newRootNote, generation };
 }
 
 void SynthVoice::setSource (const juce::AudioBuffer<float>& newSource, int newRootNote)
 {
-    sourceBuffer.makeCopyOf (newSource, true);
-    rootNote = newRootNote;
+    setSource (newSource, newRootNote, ++anonymousGeneration);
 }
 
 void SynthVoice::setEnvelope (float attack, float decay, float sustain, float release)
@@ -37,35 +66,71 @@ void SynthVoice::setEnvelope (float attack, float decay, float sustain, float re
     adsr.setParameters (adsrParams);
 }
 
+void SynthVoice::releaseRendition() noexcept
+{
+    if (rendition >= 0 && cache != nullptr)
+        cache->release (rendition);
+    rendition = -1;
+}
+
+void SynthVoice::freeNote()
+{
+    releaseRendition();
+    tiny = false;
+    clearCurrentNote();
+}
+
 void SynthVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, int)
 {
-    const int numChannels = sourceBuffer.getNumChannels();
-    const int sourceLength = sourceBuffer.getNumSamples();
-    const int semitones = midiNoteNumber - rootNote;
-    const int length = numChannels > 0 ? transposedLength (sourceLength, rootNote, semitones) : 0;
+    const int channels = source.buffer != nullptr ? source.buffer->getNumChannels() : 0;
+    const int sourceLength = source.buffer != nullptr ? source.buffer->getNumSamples() : 0;
+    const int semitones = midiNoteNumber - source.rootNote;
+    const int length = channels > 0 ? transposedLength (sourceLength, source.rootNote, semitones) : 0;
 
-    transposedBuffer.setSize (numChannels, length, false, false, true);
+    // The sound a note starts with is fixed here: a shared rendition for any
+    // sound of useful length, a copy of its own for a tiny one.
+    const int previous = rendition;
+    rendition = -1;
+    tiny = false;
+    if (length >= RenditionCache::minimumLength && cache != nullptr)
+        rendition = cache->acquire (source, midiNoteNumber);
+    else if (length > 0)
+        tiny = startTinyNote (length, semitones);
+    if (previous >= 0 && cache != nullptr)
+        cache->release (previous);
 
-    if (length == 0)
+    if (rendition < 0 && ! tiny)
     {
         // Nothing to play (no timbre captured yet, or a shift that leaves no
         // samples). Rather than hold the note silently until something stops
         // it, the voice gives it up at once and stays free for the next one.
         adsr.reset();
-        clearCurrentNote();
+        freeNote();
         return;
     }
 
-    const float ratio = transpositionRatio (semitones);
-    for (int c = 0; c < numChannels; ++c)
-        transposeChannel (sourceBuffer.getReadPointer (c), sourceLength, ratio,
-                          transposedBuffer.getWritePointer (c), length);
-
-    playBuffer.makeCopyOf (transposedBuffer, true);
-    loopLength = findLoopPoint (transposedBuffer.getArrayOfReadPointers(), numChannels, length);
-    playPosition = 0;
-
+    segment = 0;
+    offset = 0;
     adsr.noteOn();
+}
+
+bool SynthVoice::startTinyNote (int length, int semitones)
+{
+    tinyChannelCount = std::min (source.buffer->getNumChannels(), tinyChannels);
+    tinyLength = length;
+    const float ratio = transpositionRatio (semitones);
+    const float* soundPointers[tinyChannels];
+    float guide[tinyCapacity];
+    for (int c = 0; c < tinyChannelCount; ++c)
+    {
+        float* sound = tinySound.data() + c * tinyCapacity;
+        transposeChannel (source.buffer->getReadPointer (c), source.buffer->getNumSamples(), ratio, sound, length);
+        std::copy (sound, sound + length, tinyPlay.data() + c * tinyCapacity);
+        soundPointers[c] = sound;
+    }
+    tinyLoop = findLoopPoint (soundPointers, tinyChannelCount, length, guide);
+    tinyPosition = 0;
+    return true;
 }
 
 void SynthVoice::stopNote (float, bool allowTailOff)
@@ -73,101 +138,107 @@ void SynthVoice::stopNote (float, bool allowTailOff)
     adsr.noteOff();
 
     if (! allowTailOff || ! adsr.isActive())
-        clearCurrentNote();
+        freeNote();
+}
+
+juce::AudioBuffer<float>& SynthVoice::scratchFor (int channels, int numSamples)
+{
+    auto& buffer = sharedScratch != nullptr ? *sharedScratch : renderBuffer;
+    buffer.setSize (channels, numSamples, false, false, true);
+    return buffer;
 }
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
-    if (! isVoiceActive() || transposedBuffer.getNumSamples() == 0)
+    if (! isVoiceActive() || (rendition < 0 && ! tiny))
         return;
 
     const int outputChannels = outputBuffer.getNumChannels();
-    renderBuffer.setSize (outputChannels, numSamples, false, false, true);
-    renderBuffer.clear();
+    auto& render = scratchFor (outputChannels, numSamples);
+    render.clear();
 
-    if (playBuffer.getNumSamples() > 0 && playBuffer.getNumChannels() > 0)
-        fillRenderBuffer (numSamples);
+    if (tiny)
+        fillFromTiny (render, numSamples);
+    else
+        fillFromRendition (render, numSamples);
 
-    juce::dsp::AudioBlock<float> block (renderBuffer);
+    juce::dsp::AudioBlock<float> block (render);
     outputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
 
-    adsr.applyEnvelopeToBuffer (renderBuffer, 0, numSamples);
+    adsr.applyEnvelopeToBuffer (render, 0, numSamples);
 
     if (outputChannels >= 2)
     {
         // Constant power: the two gains are the cosine and sine of a quarter
         // turn swept by the pan.
         const float angle = (pan + 1.0f) * 3.1415927f * 0.25f;
-        outputBuffer.addFrom (0, startSample, renderBuffer, 0, 0, numSamples, std::cos (angle));
-        outputBuffer.addFrom (1, startSample, renderBuffer, 1 % renderBuffer.getNumChannels(), 0, numSamples, std::sin (angle));
+        outputBuffer.addFrom (0, startSample, render, 0, 0, numSamples, std::cos (angle));
+        outputBuffer.addFrom (1, startSample, render, 1 % render.getNumChannels(), 0, numSamples, std::sin (angle));
     }
     else if (outputChannels == 1)
     {
-        outputBuffer.addFrom (0, startSample, renderBuffer, 0, 0, numSamples);
+        outputBuffer.addFrom (0, startSample, render, 0, 0, numSamples);
     }
 
     if (! adsr.isActive())
-        clearCurrentNote();
+        freeNote();
 }
 
-void SynthVoice::fillRenderBuffer (int numSamples)
+void SynthVoice::fillFromRendition (juce::AudioBuffer<float>& render, int numSamples)
 {
-    const int renderChannels = renderBuffer.getNumChannels();
+    const auto stream = cache->stream (rendition);
+    if (stream.data == nullptr || stream.loopLength <= 0)
+        return;
+
+    const int renderChannels = render.getNumChannels();
+    const size_t segmentFloats = (size_t) stream.channels * (size_t) stream.loopLength;
     int written = 0;
 
-    // Copies whole runs up to the next loop point, block end or buffer end;
-    // a seam is made whenever the play position has reached the loop point
-    // before the next sample is taken.
+    // The stream plays each segment for one loop length; the last one repeats.
     while (written < numSamples)
     {
-        if (playPosition >= loopLength)
-            makeLoopSeam();
-
-        const int playLength = playBuffer.getNumSamples();
-        if (playPosition >= playLength)
-            break; // the rest of the block stays silent
-
-        // With a loop point of 0 a seam comes before every single sample.
-        const int run = std::min ({ numSamples - written,
-                                    playLength - playPosition,
-                                    std::max (loopLength - playPosition, 1) });
-        const int playChannels = playBuffer.getNumChannels();
-
+        if (offset >= stream.loopLength)
+        {
+            offset = 0;
+            segment = std::min (segment + 1, stream.segments - 1);
+        }
+        const int run = std::min (numSamples - written, stream.loopLength - offset);
+        const float* segmentStart = stream.data + (size_t) segment * segmentFloats;
         for (int c = 0; c < renderChannels; ++c)
-            renderBuffer.copyFrom (c, written, playBuffer, c % playChannels, playPosition, run);
-
-        playPosition += run;
+            render.copyFrom (c, written, segmentStart + (size_t) (c % stream.channels) * (size_t) stream.loopLength + (size_t) offset, run);
+        offset += run;
         written += run;
     }
 }
 
-void SynthVoice::makeLoopSeam()
+void SynthVoice::fillFromTiny (juce::AudioBuffer<float>& render, int numSamples)
 {
-    const int soundLength = transposedBuffer.getNumSamples();
-    if (soundLength == 0)
-        return;
+    const int renderChannels = render.getNumChannels();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (tinyPosition >= tinyLoop)
+            makeTinySeam();
+        if (tinyPosition >= tinyLength)
+            break; // the rest of the block stays silent
+        for (int c = 0; c < renderChannels; ++c)
+            render.setSample (c, i, tinyPlay[(size_t) ((c % tinyChannelCount) * tinyCapacity + tinyPosition)]);
+        ++tinyPosition;
+    }
+}
 
-    // The play buffer is always a copy of, or a seam built from, the
-    // transposed sound of the same note, so the channel counts agree.
-    const int numChannels = playBuffer.getNumChannels();
-    jassert (numChannels == transposedBuffer.getNumChannels());
-
-    // The seam is built in place: its tail part moves down to the start of
-    // the buffer, so no second buffer is needed. Each note's play buffer
-    // keeps the sound's length from seam to seam, so neither resize below
-    // happens in practice; they keep the storage right if it ever did.
-    const int playLength = playBuffer.getNumSamples();
-    const int newLength = loopSeamLength (playLength, playPosition, soundLength);
-
-    if (newLength > playLength)
-        playBuffer.setSize (numChannels, newLength, true, false, true);
-
-    buildLoopSeam (playBuffer.getArrayOfReadPointers(), playLength, playPosition,
-                   transposedBuffer.getArrayOfReadPointers(), soundLength,
-                   numChannels, playBuffer.getArrayOfWritePointers());
-
-    if (newLength < playLength)
-        playBuffer.setSize (numChannels, newLength, true, false, true);
-
-    playPosition = 0;
+void SynthVoice::makeTinySeam()
+{
+    const float* play[tinyChannels];
+    const float* sound[tinyChannels];
+    float* next[tinyChannels];
+    for (int c = 0; c < tinyChannelCount; ++c)
+    {
+        play[c] = tinyPlay.data() + c * tinyCapacity;
+        sound[c] = tinySound.data() + c * tinyCapacity;
+        next[c] = tinyNext.data() + c * tinyCapacity;
+    }
+    // A tiny sound's play buffer keeps the sound's length from seam to seam.
+    tinyLength = buildLoopSeam (play, tinyLength, tinyPosition, sound, tinyLength, tinyChannelCount, next);
+    std::swap (tinyPlay, tinyNext);
+    tinyPosition = 0;
 }

@@ -1,23 +1,29 @@
 #pragma once
 
+#include "synth/RenditionCache.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-// A sample-playing voice. It plays its copy of the captured timbre,
-// resampled from the timbre's own note to the note it is asked for, looped at
-// a point where the sound matches its own head (with a crossfade at every
-// seam), at a fixed gain of 0.1, through an ADSR envelope and a constant-power
-// pan. Velocity and pitch wheel have no effect.
+#include <array>
+#include <cstdint>
+
+// A sample-playing voice. It plays the captured timbre resampled from the
+// timbre's own note to the note it is asked for, looped at a point where the
+// sound matches its own head (with a crossfade at every seam), at a fixed gain
+// of 0.1, through an ADSR envelope and a constant-power pan. Velocity and
+// pitch wheel have no effect.
 //
-// Everything here runs on the audio thread. After prepare, rendering does not
-// allocate while the block size and channel count stay within what prepare
-// was given; a note start allocates only when the transposed sound is longer
-// than any this voice has held before (and for the loop-point search guide).
+// The resampled, looped sound of a note comes from a RenditionCache shared by
+// all voices, so a note start costs nothing when another voice has played the
+// same note of the same timbre before. Sounds too short for the cache (under
+// eight samples) are looped here. After prepare nothing allocates.
 class SynthVoice : public juce::SynthesiserVoice
 {
 public:
     SynthVoice() = default;
-    ~SynthVoice() override = default;
+    explicit SynthVoice (RenditionCache& sharedCache) : cache (&sharedCache) {}
+    ~SynthVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     void startNote (int midiNoteNumber, float velocity,
@@ -25,17 +31,25 @@ public:
     void stopNote (float velocity, bool allowTailOff) override;
     void pitchWheelMoved (int) override {}
     void controllerMoved (int, int) override {}
-
     using juce::SynthesiserVoice::renderNextBlock;
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
 
     // Sample rate for the envelope and gain, and scratch space for blocks of
-    // up to maxBlockSize samples on outputChannels channels.
+    // up to maxBlockSize samples on outputChannels channels (unless a shared
+    // scratch buffer is used, see useSharedScratch).
     void prepare (double sampleRate, int maxBlockSize, int outputChannels);
 
+    // Voices render one after the other, so they can share one scratch buffer;
+    // it must hold the output's channels and the longest block.
+    void useSharedScratch (juce::AudioBuffer<float>& scratch) noexcept { sharedScratch = &scratch; }
+
     // The sound to play from the next note on, and the MIDI note at which it
-    // sounds untransposed (negative: unknown, the voice stays silent).
-    // A note already sounding keeps the sound it started with.
+    // sounds untransposed (negative: unknown, the voice stays silent). The
+    // buffer is read when a note starts, so it must stay alive and unchanged
+    // until the next setSource; `generation` must change whenever the content
+    // does. A note already sounding keeps the sound it started with.
+    void setSource (const juce::AudioBuffer<float>& newSource, int newRootNote, uint32_t generation) noexcept;
+    // The same for a buffer that may differ from every earlier one.
     void setSource (const juce::AudioBuffer<float>& newSource, int newRootNote);
 
     // Attack, decay and release in seconds, sustain level 0 ... 1. Takes
@@ -46,18 +60,35 @@ public:
     float pan = 0.0f;
 
 private:
-    void fillRenderBuffer (int numSamples);
-    void makeLoopSeam();
+    static constexpr int tinyCapacity = RenditionCache::minimumLength;
+    static constexpr int tinyChannels = 8;
+
+    void freeNote();
+    void releaseRendition() noexcept;
+    bool startTinyNote (int length, int semitones);
+    void fillFromRendition (juce::AudioBuffer<float>& render, int numSamples);
+    void fillFromTiny (juce::AudioBuffer<float>& render, int numSamples);
+    void makeTinySeam();
+    juce::AudioBuffer<float>& scratchFor (int channels, int numSamples);
+
+    RenditionCache* cache = nullptr;
+    std::unique_ptr<RenditionCache> ownCache;
 
     juce::ADSR adsr;
     juce::ADSR::Parameters adsrParams { 0.1f, 0.1f, 1.0f, 0.1f };
-    juce::AudioBuffer<float> sourceBuffer;
-    int rootNote = 60;
-    juce::AudioBuffer<float> transposedBuffer;
-    int loopLength = 0;
-    juce::AudioBuffer<float> playBuffer;
-    int playPosition = 0;
+    RenditionCache::Source source;
+
+    // The note's sound: a shared rendition, read segment by segment...
+    int rendition = -1;
+    int segment = 0, offset = 0;
+
+    // ...or, for a very short sound, its own resampled copy and play buffer.
+    bool tiny = false;
+    int tinyLength = 0, tinyLoop = 0, tinyPosition = 0, tinyChannelCount = 0;
+    std::array<float, tinyCapacity * tinyChannels> tinySound {}, tinyPlay {}, tinyNext {};
+
     juce::AudioBuffer<float> renderBuffer;
+    juce::AudioBuffer<float>* sharedScratch = nullptr;
     juce::dsp::Gain<float> outputGain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)

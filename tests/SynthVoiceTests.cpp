@@ -237,8 +237,9 @@ TEST (SynthVoiceTest, VoiceWithoutSoundIsSilentAndFree)
     for (bool withUnpitchedSound : { false, true })
     {
         VoiceRig rig (2);
+        const auto unpitched = noiseSound (1, 7);
         if (withUnpitchedSound)
-            rig.voice->setSource (noiseSound (1, 7), -1);
+            rig.voice->setSource (unpitched, -1);
 
         rig.synth.noteOn (1, 64, 1.0f);
         EXPECT_FALSE (rig.voice->isVoiceActive());
@@ -246,7 +247,8 @@ TEST (SynthVoiceTest, VoiceWithoutSoundIsSilentAndFree)
         EXPECT_FALSE (rig.voice->isVoiceActive());
 
         // Once a sound arrives the next note plays.
-        rig.voice->setSource (noiseSound (1, 8), 60);
+        const auto sound = noiseSound (1, 8);
+        rig.voice->setSource (sound, 60);
         rig.synth.noteOn (1, 64, 1.0f);
         EXPECT_TRUE (rig.voice->isVoiceActive());
         EXPECT_GT (peak (rig.render (512)), 0.0f);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <vector>
+
+// The sound a voice plays for one note of one captured timbre, worked out once
+// and shared by every voice that plays that note: the timbre resampled to the
+// note, its loop point, and the exact sample stream that looping with a
+// crossfaded seam produces. A voice builds a new play buffer at every loop
+// seam; after a pass or two those buffers repeat exactly, so the stream is a
+// few segments of loop length, the last of which repeats for ever.
+//
+// Everything lives in storage sized by prepare(): no note start allocates
+// unless a note is shifted further down than prepare() planned for, or more
+// distinct notes sound at once than the storage holds. Renditions no voice is
+// playing stay cached for later notes and give way, least recently used
+// first, when room is needed. Audio thread only, after prepare().
+class RenditionCache
+{
+public:
+    // A captured sound: the buffer, the note at which it sounds untransposed,
+    // and a number that changes whenever the buffer's content does.
+    struct Source
+    {
+        const juce::AudioBuffer<float>* buffer = nullptr;
+        int rootNote = -1;
+        uint32_t generation = 0;
+    };
+
+    // Sounds shorter than this after resampling are looped by the voice itself.
+    static constexpr int minimumLength = 8;
+    static constexpr int maximumSegments = 8;
+
+    // arenaFloats: storage for the renditions; longestSound: the longest
+    // resampled sound that can be built without allocating.
+    void prepare (size_t arenaFloats, int longestSound, int maximumRenditions = 256);
+
+    // The rendition of `note` for `source`, counted as in use until release();
+    // -1 when the resampled sound is empty or shorter than minimumLength.
+    int acquire (const Source& source, int note);
+    void release (int id) noexcept;
+
+    // Builds a rendition ahead of its first note, if it is not cached yet.
+    void prepareNote (const Source& source, int note);
+    bool isCached (uint32_t generation, int note) const noexcept;
+
+    struct Stream
+    {
+        const float* data = nullptr; // [segment][channel][loopLength]
+        int channels = 0;
+        int loopLength = 0;
+        int segments = 0;
+    };
+    Stream stream (int id) const noexcept;
+
+    // Bytes held after prepare (for the memory report).
+    size_t reservedBytes() const noexcept;
+
+private:
+    struct Slot
+    {
+        bool used = false;
+        uint32_t generation = 0;
+        int note = 0;
+        int channels = 0;
+        int loopLength = 0;
+        int segments = 0;
+        size_t offset = 0, size = 0;        // in the arena, when heap is empty
+        std::vector<float> heap;            // only when the arena had no room
+        int references = 0;
+        uint64_t lastUse = 0;
+        const float* data (const std::vector<float>& arena) const noexcept
+        {
+            return heap.empty() ? arena.data() + offset : heap.data();
+        }
+    };
+
+    int find (uint32_t generation, int note) const noexcept;
+    int build (const Source& source, int note);
+    bool allocate (size_t size, size_t& offset);
+    void free (size_t offset, size_t size);
+    bool evictLeastRecentlyUsed();
+    void discard (Slot& slot);
+
+    std::vector<float> arena;
+    std::vector<std::pair<size_t, size_t>> freeRanges; // (offset, size), sorted by offset
+    std::vector<Slot> slots;
+    std::vector<float> scratch;                        // resampled sound and two play buffers
+    uint64_t useClock = 0;
+};

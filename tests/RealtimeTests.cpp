@@ -1,0 +1,114 @@
+// The audio thread makes no heap allocation and takes no lock inside
+// processBlock, through everything a session does.
+#include "tests/support/AudioThreadAudit.h"
+#include "tests/support/DirectProcessor.h"
+#include "tools/host/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Session
+{
+    const char* name;
+    bool stress;
+    double rate;
+    int block;
+    std::vector<std::pair<const char*, float>> settings;
+    bool automate;      // random parameter changes between blocks
+    bool restoreStates; // state restores between blocks
+};
+
+struct Totals
+{
+    long allocations = 0, locks = 0;
+    int firstAllocatingBlock = -1, firstLockingBlock = -1;
+};
+
+Totals runSession (const Session& session)
+{
+    const auto input = session.stress ? Signals::stressPhrase (session.rate, 2) : Signals::demoPhrase (session.rate, 2);
+    DirectProcessor direct (session.rate, session.block, 2);
+    direct.processor.setSequencerSeed (99);
+    for (auto [id, value] : session.settings)
+        direct.set (id, value);
+
+    juce::MemoryBlock savedState;
+    direct.processor.getStateInformation (savedState);
+    juce::Random automation (7);
+    auto& parameters = direct.processor.getParameters().processor.getParameters();
+
+    juce::AudioBuffer<float> buffer (2, session.block);
+    juce::MidiBuffer midi;
+    Totals totals;
+    int blockIndex = 0;
+    for (int start = 0; start < input.getNumSamples(); start += session.block, ++blockIndex)
+    {
+        // What the host's other threads do, between blocks.
+        if (session.automate && blockIndex % 5 == 0)
+            parameters[automation.nextInt (parameters.size())]->setValueNotifyingHost (automation.nextFloat());
+        if (session.restoreStates && blockIndex % 97 == 0)
+            direct.processor.setStateInformation (savedState.getData(), (int) savedState.getSize());
+
+        const int n = std::min (session.block, input.getNumSamples() - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input, ch, start, n);
+
+        AudioThreadAudit::Counts counts;
+        {
+            AudioThreadAudit::Scope audit;
+            direct.processor.processBlock (buffer, midi);
+            counts = AudioThreadAudit::end();
+        }
+        totals.allocations += counts.allocations;
+        totals.locks += counts.locks;
+        if (counts.allocations > 0 && totals.firstAllocatingBlock < 0)
+            totals.firstAllocatingBlock = blockIndex;
+        if (counts.locks > 0 && totals.firstLockingBlock < 0)
+            totals.firstLockingBlock = blockIndex;
+    }
+    return totals;
+}
+}
+
+TEST (AudioThread, NoAllocationAndNoLockInsideProcessBlock)
+{
+    const std::vector<std::pair<const char*, float>> wideDown { { "Voices", 5 }, { "Offset", 0 }, { "Range", 4 },
+                                                               { "Octave", 2 }, { "Chaos", 1 }, { "Release", 5 },
+                                                               { "Rudiment", 19 }, { "Feel", 2 } };
+    const std::vector<std::pair<const char*, float>> wideUp { { "Voices", 5 }, { "Range", -4 }, { "Octave", 8 },
+                                                             { "Chaos", 0.5f }, { "Scale", 16 }, { "Release", 0.01f } };
+    const Session sessions[] = {
+        { "demo, defaults", false, 44100.0, 512, {}, false, false },
+        { "demo, five voices far below the sung note", false, 48000.0, 128, wideDown, false, false },
+        { "stress, five voices far above", true, 44100.0, 64, wideUp, false, false },
+        { "stress, automation and state restores", true, 48000.0, 256, wideDown, true, true },
+        { "demo, large blocks and automation", false, 44100.0, 4096, { { "Voices", 3 } }, true, false },
+    };
+
+    for (const auto& session : sessions)
+    {
+        SCOPED_TRACE (session.name);
+        const auto totals = runSession (session);
+        EXPECT_EQ (totals.allocations, 0) << "first in block " << totals.firstAllocatingBlock;
+        if (AudioThreadAudit::countsLocks())
+            EXPECT_EQ (totals.locks, 0) << "first in block " << totals.firstLockingBlock;
+    }
+}
+
+TEST (AudioThread, TheAuditSeesAllocationsAndLocks)
+{
+    AudioThreadAudit::Counts counts;
+    {
+        AudioThreadAudit::Scope audit;
+        auto* p = new std::vector<int> (100);
+        delete p;
+        juce::CriticalSection section;
+        const juce::ScopedLock lock (section);
+        counts = AudioThreadAudit::end();
+    }
+    EXPECT_GE (counts.allocations, 2);
+    if (AudioThreadAudit::countsLocks())
+        EXPECT_GE (counts.locks, 1);
+}
