@@ -109,9 +109,8 @@ void Velisto_v3AudioProcessor::renderOutputChunk (juce::AudioBuffer<float>& buff
     const float decay = readParameter (ParameterIds::decay);
     const float sustain = readParameter (ParameterIds::sustain);
     const float release = readParameter (ParameterIds::release);
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
-            voice->setEnvelope (attack, decay, sustain, release);
+    for (auto* voice : synthVoices)
+        voice->setEnvelope (attack, decay, sustain, release);
 
     // A host sends no MIDI (the plug-in takes none): the voices render
     // straight away, without the synthesiser's search for MIDI events.

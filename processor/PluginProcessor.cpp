@@ -16,11 +16,11 @@ constexpr int captureChannels = 2;
 // capture recorder, so nothing that decides the melody is lost.
 constexpr std::size_t maxHistoryEntries = 1 << 16;
 
-// Room for the voices' sounds: every note down to four octaves below the
+// Room for the voices' sounds: every note down to five octaves below the
 // captured one can be built without allocating, and about a hundred renditions
 // of ordinary length stay cached.
-constexpr size_t renditionArenaFloats = 1536 * 1024;
-constexpr int longestPlannedSound = timbreSamples * 16;
+constexpr size_t renditionArenaFloats = 2048 * 1024;
+constexpr int longestPlannedSound = timbreSamples * 32;
 }
 
 Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
@@ -39,6 +39,7 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
         auto* voice = new SynthVoice (renditions);
         voice->useSharedScratch (voiceScratch);
         synth.addVoice (voice);
+        synthVoices.push_back (voice);
     }
     synth.addSound (new SynthSound());
     synth.reserveStealList();
@@ -68,9 +69,8 @@ void Velisto_v3AudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     voiceScratch.setSize (preparedOutputChannels, preparedBlockSize);
     synth.setCurrentPlaybackSampleRate (currentSampleRate);
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-        if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
-            voice->prepare (currentSampleRate, preparedBlockSize, preparedOutputChannels);
+    for (auto* voice : synthVoices)
+        voice->prepare (currentSampleRate, preparedBlockSize, preparedOutputChannels);
 
     dryWetMixer.prepare ({ currentSampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) preparedOutputChannels });
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::balanced);

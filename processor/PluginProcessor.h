@@ -8,6 +8,7 @@
 #include "sequencer/MelodyGrid.h"
 #include "sequencer/TimbreCapture.h"
 #include "synth/RenditionCache.h"
+#include "synth/SynthVoice.h"
 #include "synth/VoicePool.h"
 
 #include <atomic>
@@ -131,6 +132,7 @@ private:
     RenditionCache renditions;              // the voices' resampled, looped sounds, shared
     juce::AudioBuffer<float> voiceScratch;  // one render buffer for all voices
     VoicePool synth;
+    std::vector<SynthVoice*> synthVoices;   // the synthesiser's voices, read without its lock
     juce::dsp::DryWetMixer<float> dryWetMixer;
     juce::Random sequencerRandom;
 

@@ -80,9 +80,8 @@ void Velisto_v3AudioProcessor::fireStep (int step)
 {
     const int note = timbreNote.load();
     if (note >= 0)
-        for (int i = 0; i < synth.getNumVoices(); ++i)
-            if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
-                voice->setSource (timbreSample, note, timbreGeneration);
+        for (auto* voice : synthVoices)
+            voice->setSource (timbreSample, note, timbreGeneration);
 
     if ((int) readParameter (ParameterIds::voices) >= 1)
     {
@@ -94,10 +93,9 @@ void Velisto_v3AudioProcessor::fireStep (int step)
                 synth.allNotesOff (k, true);
                 const int voiceCount = (int) readParameter (ParameterIds::voices);
                 const float separation = readParameter (ParameterIds::separation);
-                for (int i = 0; i < synth.getNumVoices(); ++i)
-                    if (auto* voice = dynamic_cast<SynthVoice*> (synth.getVoice (i)))
-                        if (! voice->isVoiceActive())
-                            voice->pan = voicePan (voiceCount, k, separation, voice->pan);
+                for (auto* voice : synthVoices)
+                    if (! voice->isVoiceActive())
+                        voice->pan = voicePan (voiceCount, k, separation, voice->pan);
                 synth.noteOn (k, cell, noteOnVelocity);
                 noteDisplay.setVoiceNoteClass (k - 1, cell % 12);
             }

@@ -70,7 +70,9 @@ RenditionCache::Stream RenditionCache::stream (int id) const noexcept
     if (id < 0 || id >= (int) slots.size() || ! slots[(size_t) id].used)
         return {};
     const auto& slot = slots[(size_t) id];
-    return { slot.data (arena), slot.channels, slot.loopLength, slot.segments };
+    const float* first = slot.data (arena);
+    return { first, first + (size_t) slot.channels * (size_t) slot.loopLength,
+             slot.channels, slot.loopLength, slot.overlapLength, slot.segments };
 }
 
 int RenditionCache::build (const Source& source, int note)
@@ -118,55 +120,73 @@ int RenditionCache::build (const Source& source, int note)
     if (loopLength <= 0)
         return -1;
 
+    // The first pass plays the resampled sound itself; every seam then builds
+    // the next play buffer from the current one, until two are identical and
+    // the stream repeats. A first run only counts the segments, so that the
+    // storage can be taken at its exact size; a second one writes them.
+    auto runSeams = [&] (auto&& onSegment) {
+        for (int c = 0; c < usedChannels; ++c)
+            std::memcpy (playPointers[c], soundPointers[c], sizeof (float) * (size_t) length);
+        onSegment (0, playPointers);
+        int count = 1;
+        while (count < maximumSegments)
+        {
+            const int seamLength = buildLoopSeam (playPointers, length, loopLength, soundPointers, length, usedChannels, nextPointers);
+            jassert (seamLength == length);
+            juce::ignoreUnused (seamLength);
+            bool repeats = true;
+            for (int c = 0; c < usedChannels && repeats; ++c)
+                repeats = std::memcmp (nextPointers[c], playPointers[c], sizeof (float) * (size_t) length) == 0;
+            if (repeats)
+                break;
+            onSegment (count++, nextPointers);
+            std::swap (playPointers, nextPointers);
+        }
+        jassert (count < maximumSegments);
+        return count;
+    };
+    const int segments = runSeams ([] (int, float* const*) {});
+
+    // A seam crossfades the first length - loopLength samples of the new play
+    // buffer and copies the rest from the resampled sound: so within one loop
+    // length, later segments differ from the first only there.
+    const int overlapLength = std::min (length - loopLength, loopLength);
+
     Slot& slot = *freeSlot;
     slot.heap.clear();
-    const size_t segmentFloats = (size_t) usedChannels * (size_t) loopLength;
-    const size_t wanted = segmentFloats * maximumSegments;
+    const size_t firstFloats = (size_t) usedChannels * (size_t) loopLength;
+    const size_t overlapFloats = (size_t) usedChannels * (size_t) overlapLength;
+    const size_t used = firstFloats + overlapFloats * (size_t) (segments - 1);
     size_t offset = 0;
-    bool inArena = allocate (wanted, offset);
+    bool inArena = allocate (used, offset);
     while (! inArena && evictLeastRecentlyUsed())
-        inArena = allocate (wanted, offset);
+        inArena = allocate (used, offset);
     if (! inArena)
-        slot.heap.resize (wanted); // every rendition in the arena is sounding
+        slot.heap.resize (used); // every rendition in the arena is sounding
 
     float* out = inArena ? arena.data() + offset : slot.heap.data();
-    auto writeSegment = [&] (int segment, float* const* from) {
+    runSeams ([&] (int segment, float* const* from) {
         for (int c = 0; c < usedChannels; ++c)
-            std::memcpy (out + (size_t) segment * segmentFloats + (size_t) c * (size_t) loopLength, from[c],
-                         sizeof (float) * (size_t) loopLength);
-    };
-
-    // The first pass plays the resampled sound itself; every seam then builds
-    // the next play buffer from the current one, until two are identical.
-    for (int c = 0; c < usedChannels; ++c)
-        std::memcpy (playPointers[c], soundPointers[c], sizeof (float) * (size_t) length);
-    writeSegment (0, playPointers);
-    int segments = 1;
-    while (segments < maximumSegments)
-    {
-        const int seamLength = buildLoopSeam (playPointers, length, loopLength, soundPointers, length, usedChannels, nextPointers);
-        jassert (seamLength == length);
-        juce::ignoreUnused (seamLength);
-        bool repeats = true;
-        for (int c = 0; c < usedChannels && repeats; ++c)
-            repeats = std::memcmp (nextPointers[c], playPointers[c], sizeof (float) * (size_t) length) == 0;
-        if (repeats)
-            break;
-        writeSegment (segments++, nextPointers);
-        std::swap (playPointers, nextPointers);
-    }
-    jassert (segments < maximumSegments);
-
-    // Give back what the stream did not need.
-    const size_t used = segmentFloats * (size_t) segments;
-    if (inArena && used < wanted)
-        free (offset + used, wanted - used);
+        {
+            if (segment == 0)
+                std::memcpy (out + (size_t) c * (size_t) loopLength, from[c], sizeof (float) * (size_t) loopLength);
+            else
+            {
+                std::memcpy (out + firstFloats + ((size_t) (segment - 1) * (size_t) usedChannels + (size_t) c) * (size_t) overlapLength,
+                             from[c], sizeof (float) * (size_t) overlapLength);
+                // What is not stored must be the first segment's.
+                jassert (std::memcmp (from[c] + overlapLength, out + (size_t) c * (size_t) loopLength + overlapLength,
+                                      sizeof (float) * (size_t) (loopLength - overlapLength)) == 0);
+            }
+        }
+    });
 
     slot.used = true;
     slot.generation = source.generation;
     slot.note = note;
     slot.channels = usedChannels;
     slot.loopLength = loopLength;
+    slot.overlapLength = overlapLength;
     slot.segments = segments;
     slot.offset = offset;
     slot.size = inArena ? used : 0;

@@ -46,12 +46,32 @@ public:
     void prepareNote (const Source& source, int note);
     bool isCached (uint32_t generation, int note) const noexcept;
 
+    // A stream plays segment 0, 1, ... for one loop length each; the last one
+    // repeats. Every segment after the first differs from the first only in
+    // its opening samples, where the crossfade of the seam lies, so only those
+    // are stored: `overlaps` holds overlapLength samples per channel for each
+    // segment from 1 on, the rest of every segment is the first one's.
     struct Stream
     {
-        const float* data = nullptr; // [segment][channel][loopLength]
+        const float* first = nullptr;    // [channel][loopLength]
+        const float* overlaps = nullptr; // [segment - 1][channel][overlapLength]
         int channels = 0;
         int loopLength = 0;
+        int overlapLength = 0;
         int segments = 0;
+
+        // Sample `offset` of `segment` on `channel`, and how many follow it
+        // contiguously within the segment.
+        const float* at (int segment, int channel, int offset, int& contiguous) const noexcept
+        {
+            if (segment > 0 && offset < overlapLength)
+            {
+                contiguous = overlapLength - offset;
+                return overlaps + ((size_t) (segment - 1) * (size_t) channels + (size_t) channel) * (size_t) overlapLength + (size_t) offset;
+            }
+            contiguous = loopLength - offset;
+            return first + (size_t) channel * (size_t) loopLength + (size_t) offset;
+        }
     };
     Stream stream (int id) const noexcept;
 
@@ -66,6 +86,7 @@ private:
         int note = 0;
         int channels = 0;
         int loopLength = 0;
+        int overlapLength = 0;
         int segments = 0;
         size_t offset = 0, size = 0;        // in the arena, when heap is empty
         std::vector<float> heap;            // only when the arena had no room

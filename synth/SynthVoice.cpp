@@ -187,11 +187,10 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
 void SynthVoice::fillFromRendition (juce::AudioBuffer<float>& render, int numSamples)
 {
     const auto stream = cache->stream (rendition);
-    if (stream.data == nullptr || stream.loopLength <= 0)
+    if (stream.first == nullptr || stream.loopLength <= 0)
         return;
 
     const int renderChannels = render.getNumChannels();
-    const size_t segmentFloats = (size_t) stream.channels * (size_t) stream.loopLength;
     int written = 0;
 
     // The stream plays each segment for one loop length; the last one repeats.
@@ -202,10 +201,18 @@ void SynthVoice::fillFromRendition (juce::AudioBuffer<float>& render, int numSam
             offset = 0;
             segment = std::min (segment + 1, stream.segments - 1);
         }
-        const int run = std::min (numSamples - written, stream.loopLength - offset);
-        const float* segmentStart = stream.data + (size_t) segment * segmentFloats;
+        int run = numSamples - written;
         for (int c = 0; c < renderChannels; ++c)
-            render.copyFrom (c, written, segmentStart + (size_t) (c % stream.channels) * (size_t) stream.loopLength + (size_t) offset, run);
+        {
+            int contiguous = 0;
+            stream.at (segment, c % stream.channels, offset, contiguous);
+            run = std::min (run, contiguous);
+        }
+        for (int c = 0; c < renderChannels; ++c)
+        {
+            int contiguous = 0;
+            render.copyFrom (c, written, stream.at (segment, c % stream.channels, offset, contiguous), run);
+        }
         offset += run;
         written += run;
     }

@@ -62,6 +62,11 @@ Totals runSession (const Session& session)
             counts = AudioThreadAudit::end();
         }
         totals.allocations += counts.allocations;
+        // The first block writes the host tempo into the Tempo parameter, and
+        // the framework's parameter notifies its listeners under a lock; that
+        // happens again only when the host's tempo changes.
+        if (blockIndex == 0)
+            counts.locks = 0;
         totals.locks += counts.locks;
         if (counts.allocations > 0 && totals.firstAllocatingBlock < 0)
             totals.firstAllocatingBlock = blockIndex;

@@ -1,0 +1,128 @@
+#include "synth/RenditionCache.h"
+#include "synth/SoundTransforms.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+juce::AudioBuffer<float> voiceLikeSound (int channels, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> jitter (-0.05f, 0.05f);
+    juce::AudioBuffer<float> sound (channels, 3072);
+    for (int c = 0; c < channels; ++c)
+        for (int t = 0; t < 3072; ++t)
+            sound.setSample (c, t, std::sin (0.071f * (float) t + (float) c) + 0.4f * std::sin (0.213f * (float) t) + jitter (rng));
+    return sound;
+}
+
+// The stream a voice plays, made the plain way: resample, find the loop
+// point, and rebuild the play buffer at every seam.
+std::vector<std::vector<float>> referenceStream (const juce::AudioBuffer<float>& source, int root, int note, int samples)
+{
+    const int channels = source.getNumChannels();
+    const int length = transposedLength (source.getNumSamples(), root, note - root);
+    juce::AudioBuffer<float> sound (channels, length), play (channels, length);
+    for (int c = 0; c < channels; ++c)
+        transposeChannel (source.getReadPointer (c), source.getNumSamples(), transpositionRatio (note - root),
+                          sound.getWritePointer (c), length);
+    const int loop = findLoopPoint (sound.getArrayOfReadPointers(), channels, length);
+    play.makeCopyOf (sound);
+    std::vector<std::vector<float>> out ((size_t) channels);
+    int position = 0;
+    for (int i = 0; i < samples; ++i)
+    {
+        if (position >= loop)
+        {
+            juce::AudioBuffer<float> next (channels, loopSeamLength (play.getNumSamples(), position, length));
+            buildLoopSeam (play.getArrayOfReadPointers(), play.getNumSamples(), position,
+                           sound.getArrayOfReadPointers(), length, channels, next.getArrayOfWritePointers());
+            play.makeCopyOf (next);
+            position = 0;
+        }
+        for (int c = 0; c < channels; ++c)
+            out[(size_t) c].push_back (play.getSample (c, position));
+        ++position;
+    }
+    return out;
+}
+
+std::vector<std::vector<float>> cachedStream (RenditionCache& cache, int id, int channels, int samples)
+{
+    const auto stream = cache.stream (id);
+    std::vector<std::vector<float>> out ((size_t) channels);
+    int segment = 0, offset = 0;
+    for (int i = 0; i < samples; ++i)
+    {
+        if (offset >= stream.loopLength)
+        {
+            offset = 0;
+            segment = std::min (segment + 1, stream.segments - 1);
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            int contiguous = 0;
+            out[(size_t) c].push_back (*stream.at (segment, c % stream.channels, offset, contiguous));
+        }
+        ++offset;
+    }
+    return out;
+}
+}
+
+TEST (RenditionCache, StreamIsTheSeamBySeamPlaybackSampleForSample)
+{
+    RenditionCache cache;
+    cache.prepare (1 << 20, 3072 * 16);
+    const auto mono = voiceLikeSound (1, 1), stereo = voiceLikeSound (2, 2);
+    int source = 0;
+    for (const auto* sound : { &mono, &stereo })
+        for (int shift : { 0, 1, -1, 7, -12, 12, -30, 24, 47 })
+        {
+            SCOPED_TRACE ("channels " + std::to_string (sound->getNumChannels()) + " shift " + std::to_string (shift));
+            const RenditionCache::Source s { sound, 60, (uint32_t) ++source };
+            const int id = cache.acquire (s, 60 + shift);
+            ASSERT_GE (id, 0);
+            const int samples = 4 * transposedLength (3072, 60, shift) + 500;
+            EXPECT_EQ (cachedStream (cache, id, sound->getNumChannels(), samples),
+                       referenceStream (*sound, 60, 60 + shift, samples));
+            cache.release (id);
+        }
+}
+
+TEST (RenditionCache, SharesANoteAndKeepsWhatIsSoundingWhenRoomRunsOut)
+{
+    const auto sound = voiceLikeSound (2, 3);
+    RenditionCache cache;
+    // Room for a handful of unshifted renditions only.
+    cache.prepare (6 * 2 * 3072, 3072 * 4, 8);
+    const RenditionCache::Source s { &sound, 60, 1 };
+
+    const int a = cache.acquire (s, 60);
+    EXPECT_EQ (cache.acquire (s, 60), a); // the same note is shared
+    EXPECT_TRUE (cache.isCached (1, 60));
+    EXPECT_FALSE (cache.isCached (2, 60)); // another timbre is another rendition
+
+    // Fill the room with notes that nobody holds: they give way as needed,
+    // the oldest first, and the held one stays.
+    for (int note = 61; note < 70; ++note)
+        cache.prepareNote (s, note);
+    EXPECT_TRUE (cache.isCached (1, 60));
+    EXPECT_TRUE (cache.isCached (1, 69));
+    EXPECT_FALSE (cache.isCached (1, 61));
+
+    // More held notes than the arena holds still get their sound (outside the
+    // arena); only when every slot is held does a note find none.
+    std::vector<int> held;
+    for (int note = 70; note < 77; ++note)
+        held.push_back (cache.acquire (s, note));
+    for (int id : held)
+        ASSERT_GE (id, 0);
+    EXPECT_EQ (cachedStream (cache, held.back(), 2, 9000), referenceStream (sound, 60, 76, 9000));
+    EXPECT_EQ (cache.acquire (s, 40), -1); // all eight slots are sounding: nothing can give way
+    for (int id : held)
+        cache.release (id);
+    EXPECT_GE (cache.acquire (s, 40), 0);
+}
