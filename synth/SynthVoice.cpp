@@ -62,6 +62,13 @@ void SynthVoice::setSource (const juce::AudioBuffer<float>& newSource, int newRo
 
 void SynthVoice::setEnvelope (float attack, float decay, float sustain, float release)
 {
+    // An idle envelope given the settings it already has would only compute
+    // the same rates again; a sounding one must always take them, because the
+    // framework's envelope recomputes its release rate from them.
+    const bool unchanged = attack == adsrParams.attack && decay == adsrParams.decay
+                        && sustain == adsrParams.sustain && release == adsrParams.release;
+    if (unchanged && ! adsr.isActive())
+        return;
     adsrParams = { attack, decay, sustain, release };
     adsr.setParameters (adsrParams);
 }
@@ -155,33 +162,85 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
 
     const int outputChannels = outputBuffer.getNumChannels();
     auto& render = scratchFor (outputChannels, numSamples);
-    render.clear();
 
     if (tiny)
+    {
+        render.clear();
         fillFromTiny (render, numSamples);
+    }
     else
+    {
         fillFromRendition (render, numSamples);
+    }
 
-    juce::dsp::AudioBlock<float> block (render);
-    outputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    mixIntoOutput (render, outputBuffer, startSample, numSamples);
 
-    adsr.applyEnvelopeToBuffer (render, 0, numSamples);
+    if (! adsr.isActive())
+        freeNote();
+}
 
-    if (outputChannels >= 2)
+void SynthVoice::mixIntoOutput (const juce::AudioBuffer<float>& render, juce::AudioBuffer<float>& outputBuffer,
+                                int startSample, int numSamples)
+{
+    // One pass does what the fixed gain, the envelope and the panned add would
+    // do one after the other, with the same roundings in the same order: each
+    // sample times 0.1, times the envelope, times the channel's pan gain, added
+    // to the output.
+    const int outputChannels = outputBuffer.getNumChannels();
+    if (outputChannels < 1 || numSamples <= 0 || ! adsr.isActive())
+        return; // an idle envelope silences the block
+
+    float leftGain = 1.0f, rightGain = 0.0f;
+    const bool stereo = outputChannels >= 2;
+    if (stereo)
     {
         // Constant power: the two gains are the cosine and sine of a quarter
         // turn swept by the pan.
         const float angle = (pan + 1.0f) * 3.1415927f * 0.25f;
-        outputBuffer.addFrom (0, startSample, render, 0, 0, numSamples, std::cos (angle));
-        outputBuffer.addFrom (1, startSample, render, 1 % render.getNumChannels(), 0, numSamples, std::sin (angle));
-    }
-    else if (outputChannels == 1)
-    {
-        outputBuffer.addFrom (0, startSample, render, 0, 0, numSamples);
+        leftGain = std::cos (angle);
+        rightGain = std::sin (angle);
     }
 
-    if (! adsr.isActive())
-        freeNote();
+    const float* in0 = render.getReadPointer (0);
+    const float* in1 = render.getReadPointer (1 % render.getNumChannels());
+    float* out0 = outputBuffer.getWritePointer (0, startSample);
+    float* out1 = stereo ? outputBuffer.getWritePointer (1, startSample) : nullptr;
+    // A zero gain adds nothing at all, not even a zero.
+    const bool addLeft = leftGain != 0.0f;
+    const bool addRight = stereo && rightGain != 0.0f;
+
+    // The framework's envelope multiplies a block held at its sustain level by
+    // that level as a whole; sample by sample gives the same values (a level
+    // of 1 leaves a sample as it is, a level of 0 makes it a zero that adds
+    // nothing to a sum that started from +0). The envelope is taken a chunk
+    // at a time, so that the arithmetic below runs as plain vector loops.
+    constexpr int chunk = 256;
+    float envelope[chunk];
+    for (int done = 0; done < numSamples; done += chunk)
+    {
+        const int n = std::min (chunk, numSamples - done);
+        for (int i = 0; i < n; ++i)
+            envelope[i] = adsr.getNextSample();
+
+        const float* a = in0 + done;
+        const float* b = in1 + done;
+        float* left = out0 + done;
+        if (! stereo)
+        {
+            for (int i = 0; i < n; ++i)
+                left[i] += (a[i] * voiceGain) * envelope[i];
+            continue;
+        }
+        if (addLeft)
+            for (int i = 0; i < n; ++i)
+                left[i] += ((a[i] * voiceGain) * envelope[i]) * leftGain;
+        if (addRight)
+        {
+            float* right = out1 + done;
+            for (int i = 0; i < n; ++i)
+                right[i] += ((b[i] * voiceGain) * envelope[i]) * rightGain;
+        }
+    }
 }
 
 void SynthVoice::fillFromRendition (juce::AudioBuffer<float>& render, int numSamples)

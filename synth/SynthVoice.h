@@ -69,6 +69,10 @@ private:
     void fillFromRendition (juce::AudioBuffer<float>& render, int numSamples);
     void fillFromTiny (juce::AudioBuffer<float>& render, int numSamples);
     void makeTinySeam();
+    void mixIntoOutput (const juce::AudioBuffer<float>& render, juce::AudioBuffer<float>& outputBuffer,
+                        int startSample, int numSamples);
+
+    static constexpr float voiceGain = 0.1f;
     juce::AudioBuffer<float>& scratchFor (int channels, int numSamples);
 
     RenditionCache* cache = nullptr;

@@ -68,7 +68,6 @@ juce::SynthesiserVoice* VoicePool::findVoiceToSteal (juce::SynthesiserSound* sou
         if (voice->canPlaySound (soundToPlay))
         {
             stealCandidates.push_back (voice);
-            std::sort (stealCandidates.begin(), stealCandidates.end(), startedEarlier);
 
             if (! voice->isPlayingButReleased())
             {
@@ -80,6 +79,11 @@ juce::SynthesiserVoice* VoicePool::findVoiceToSteal (juce::SynthesiserSound* sou
             }
         }
     }
+
+    // Oldest first. Every candidate is sounding and so has its own start
+    // count: the order is unique, and one sort gives what sorting after each
+    // addition would.
+    std::sort (stealCandidates.begin(), stealCandidates.end(), startedEarlier);
 
     if (top == low)
         top = nullptr;

@@ -1,0 +1,175 @@
+// Real-time figures of the processor, driven directly block by block:
+//   mean cost over the demo phrase (48 kHz stereo, 512-sample blocks, 5 voices),
+//   the worst single block over a matrix of pitch settings (128-sample blocks,
+//   Tempo 999, Feel 2x, 5 voices starting together), and the heap memory one
+//   instance holds after prepare at 44.1 and 192 kHz.
+// Build in Release; run build/tools/bench_realtime.
+#include "processor/PluginProcessor.h"
+#include "tools/host/Signals.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
+
+namespace
+{
+std::atomic<long long> liveBytes { 0 };
+}
+
+void* operator new (std::size_t size)
+{
+    void* p = std::malloc (size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    liveBytes += (long long) malloc_usable_size (p);
+    return p;
+}
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept
+{
+    if (p != nullptr)
+        liveBytes -= (long long) malloc_usable_size (p);
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept { operator delete (p); }
+void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
+void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+struct PlayHead : juce::AudioPlayHead
+{
+    double bpm = 100.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+};
+
+void set (Velisto_v3AudioProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.getParameters().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+struct Result
+{
+    double seconds = 0.0, worstBlock = 0.0;
+};
+
+Result render (Velisto_v3AudioProcessor& processor, const juce::AudioBuffer<float>& input, int block)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    Result result;
+    for (int start = 0; start + block <= input.getNumSamples(); start += block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input, ch, start, block);
+        const auto t0 = Clock::now();
+        processor.processBlock (buffer, midi);
+        const double took = std::chrono::duration<double> (Clock::now() - t0).count();
+        result.seconds += took;
+        result.worstBlock = std::max (result.worstBlock, took);
+    }
+    return result;
+}
+
+void meanCost()
+{
+    const double rate = 48000.0;
+    const auto input = Signals::demoPhrase (rate, 2);
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run)
+    {
+        Velisto_v3AudioProcessor processor;
+        PlayHead playHead;
+        processor.setPlayHead (&playHead);
+        processor.setRateAndBufferSizeDetails (rate, 512);
+        processor.prepareToPlay (rate, 512);
+        set (processor, "Voices", 5);
+        best = std::min (best, render (processor, input, 512).seconds);
+    }
+    const double audioSeconds = input.getNumSamples() / rate;
+    std::printf ("mean cost: demo phrase, 48 kHz stereo, 512-sample blocks, 5 voices: %.0f x real time (%.4f %% of a core)\n",
+                 audioSeconds / best, 100.0 * best / audioSeconds);
+}
+
+void worstBlock()
+{
+    const double rate = 48000.0;
+    const int block = 128;
+    // A steady sung A3 (note 57) for the timbre, long enough for several cycles.
+    auto input = Signals::harmonicTone (220.0, 12.0, rate, 2, 0.3f, 4.0);
+
+    struct Pitch { int root, octave, range; const char* what; };
+    const Pitch matrix[] = {
+        { 9, 1 + 2, -4, "48 to 36 semitones below" }, // A2 downwards: notes 45 ... 24 clamp
+        { 0, 2, 4, "33 below to 15 above" },
+        { 9, 4, 4, "12 below to 36 above" },
+        { 9, 6, 4, "12 to 60 above" },
+        { 9, 8, -4, "48 above downwards" },
+        { 9, 4, -4, "12 below downwards" },
+    };
+    double worstOverall = 0.0;
+    for (bool longCycles : { false, true })
+        for (const auto& pitch : matrix)
+        {
+            Velisto_v3AudioProcessor processor;
+            PlayHead playHead;
+            playHead.bpm = 999.0;
+            processor.setPlayHead (&playHead);
+            processor.setRateAndBufferSizeDetails (rate, block);
+            processor.prepareToPlay (rate, block);
+            for (auto [id, value] : { std::pair { "Voices", 5.0f }, { "Offset", 0.0f }, { "Feel", 2.0f }, { "Chaos", 1.0f },
+                                      { "Root", (float) pitch.root }, { "Octave", (float) pitch.octave }, { "Range", (float) pitch.range } })
+                set (processor, id, value);
+            if (longCycles)
+            {
+                // Cycles long enough to hold the six analysis windows a capture needs.
+                set (processor, "TimeSignatureTop", 32);
+                set (processor, "Delay", 32);
+            }
+            const auto result = render (processor, input, block);
+            worstOverall = std::max (worstOverall, result.worstBlock);
+            std::printf ("  %-28s %s: worst block %.3f ms (%.1f %% of its %.2f ms)\n", pitch.what,
+                         longCycles ? "64-step cycles" : "8-step cycles ",
+                         result.worstBlock * 1e3, 100.0 * result.worstBlock / (block / rate), 1e3 * block / rate);
+        }
+    std::printf ("worst block: 128 samples at 48 kHz, Tempo 999, Feel 2x, 5 voices together: %.3f ms, %.1f %% of real time\n",
+                 worstOverall * 1e3, 100.0 * worstOverall / (block / rate));
+}
+
+void memory()
+{
+    for (double rate : { 44100.0, 192000.0 })
+    {
+        const long long before = liveBytes.load();
+        auto* processor = new Velisto_v3AudioProcessor();
+        processor->setRateAndBufferSizeDetails (rate, 512);
+        processor->prepareToPlay (rate, 512);
+        const long long held = liveBytes.load() - before;
+        std::printf ("memory: one instance after prepare at %.1f kHz holds %.2f MB of heap\n", rate / 1000.0, held / 1048576.0);
+        delete processor;
+    }
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    const juce::String only = argc > 1 ? argv[1] : "";
+    if (only.isEmpty() || only == "memory") memory();
+    if (only.isEmpty() || only == "mean") meanCost();
+    if (only.isEmpty() || only == "worst") worstBlock();
+    return 0;
+}
