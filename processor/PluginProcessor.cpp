@@ -19,8 +19,9 @@ constexpr std::size_t maxHistoryEntries = 1 << 16;
 // Room for the voices' sounds: every note down to five octaves below the
 // captured one can be built without allocating, and about a hundred renditions
 // of ordinary length stay cached.
-constexpr size_t renditionArenaFloats = 2048 * 1024;
+constexpr size_t renditionArenaFloats = 2560 * 1024;
 constexpr int longestPlannedSound = timbreSamples * 32;
+constexpr int longestPreparedAhead = timbreSamples * 16;
 }
 
 Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
@@ -33,7 +34,7 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
     analysis.maxHistoryEntries = maxHistoryEntries;
     analysis.historyListener = &recorderFeed;
 
-    renditions.prepare (renditionArenaFloats, longestPlannedSound);
+    renditions.prepare (renditionArenaFloats, longestPlannedSound, 256, longestPreparedAhead);
     for (int i = 0; i < numSynthVoices; ++i)
     {
         auto* voice = new SynthVoice (renditions);
@@ -47,6 +48,7 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
     // Sized here so that no capture ever allocates on the audio thread.
     timbreScratch.setSize (captureChannels, timbreSamples);
     timbreSample.setSize (captureChannels, timbreSamples);
+    upcomingTimbre.setSize (captureChannels, timbreSamples);
     captureRecorder.prepare (captureChannels, 512);
 }
 

@@ -70,6 +70,7 @@ public:
     int getTimbreNote() const noexcept { return timbreNote.load(); }
     const juce::AudioBuffer<float>& getTimbreSample() const noexcept { return timbreSample; }
     juce::Synthesiser& getSynthesiser() noexcept { return synth; }
+    const RenditionCache& getRenditionCache() const noexcept { return renditions; }
 
     // Fixes the sequencer's random draws, so that renders can be compared sample
     // for sample. Call it before processing starts.
@@ -91,6 +92,8 @@ private:
     void startCycle();
     MelodyGrid generateMelody();
     void captureTimbre();
+    void prepareUpcomingSounds (int n);
+    void planSoundsFor (const RenditionCache::Source& source, const MelodyGrid* firstThese);
 
     NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired
     juce::AudioProcessorValueTreeState parameters;
@@ -128,6 +131,14 @@ private:
     std::atomic<int> pendingTimbreNote { -1 };
     std::atomic<int> timbreNote { -1 };
     uint32_t timbreGeneration = 0;          // changes with every capture
+    uint32_t lastGeneration = 0;            // the last generation number handed out
+
+    // The timbre the end of this cycle will capture, known as soon as the stable
+    // run's samples are recorded: the voices' sounds for it are prepared a
+    // little in every block until then, so that no block has to build them all.
+    juce::AudioBuffer<float> upcomingTimbre;
+    uint32_t upcomingGeneration = 0;
+    bool upcomingReady = false;
 
     RenditionCache renditions;              // the voices' resampled, looped sounds, shared
     juce::AudioBuffer<float> voiceScratch;  // one render buffer for all voices

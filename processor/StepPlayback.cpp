@@ -2,6 +2,8 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterIds.h"
 #include "sequencer/Generator.h"
+
+#include <cstring>
 #include "sequencer/StepTiming.h"
 #include "synth/LevelLaw.h"
 #include "synth/SynthVoice.h"
@@ -57,6 +59,7 @@ void Velisto_v3AudioProcessor::runStepPlayback (juce::AudioBuffer<float>& buffer
     const int64_t advance = std::max<int64_t> (0, std::min<int64_t> (n, cycleEndBound - cyclePosition));
 
     recordCapture (buffer, n);
+    prepareUpcomingSounds (n);
 
     for (int j = 0; j < cycleSteps; ++j)
     {
@@ -149,8 +152,14 @@ void Velisto_v3AudioProcessor::captureTimbre()
     pendingTimbreNote.exchange (captureRecorder.stableRunNote());
     timbreNote.exchange (pendingTimbreNote.load());
 
+    // The capture was known before the cycle ended; the sounds prepared for it
+    // belong to it as long as it is the very same sound.
+    bool sameAsUpcoming = upcomingReady;
+    for (int c = 0; c < timbreScratch.getNumChannels() && sameAsUpcoming; ++c)
+        sameAsUpcoming = std::memcmp (timbreScratch.getReadPointer (c), upcomingTimbre.getReadPointer (c),
+                                      sizeof (float) * (size_t) timbreSamples) == 0;
     timbreSample.makeCopyOf (timbreScratch, true);
-    ++timbreGeneration;
+    timbreGeneration = sameAsUpcoming ? upcomingGeneration : ++lastGeneration;
 
     auto& view = noteDisplay.viewForWriting();
     makeTimbreView (timbreSample.getArrayOfReadPointers(), timbreSample.getNumChannels(), timbreSamples,
@@ -186,4 +195,53 @@ void Velisto_v3AudioProcessor::startCycle()
                               (int) readParameter (ParameterIds::feel), currentSampleRate);
 
     captureRecorder.beginCycle (captureLengthSamples (cycleSteps, stepSamples), delayPhase);
+
+    // Until this cycle's own capture is known, prepare the notes of the grid
+    // (and the rest of the pool) with the timbre in force.
+    upcomingReady = false;
+    if (timbreNote.load() >= 0)
+        planSoundsFor ({ &timbreSample, timbreNote.load(), timbreGeneration }, &melodyGrid);
+}
+
+void Velisto_v3AudioProcessor::planSoundsFor (const RenditionCache::Source& source, const MelodyGrid* firstThese)
+{
+    // The grid's notes in the order they will first sound, then the rest of
+    // the pitch pool, which the next grids draw from.
+    std::array<int, 64> notes {};
+    int count = 0;
+    auto add = [&] (int note) {
+        if (note < 0 || count == (int) notes.size())
+            return;
+        for (int i = 0; i < count; ++i)
+            if (notes[(size_t) i] == note)
+                return;
+        notes[(size_t) count++] = note;
+    };
+    if (firstThese != nullptr)
+        for (int step = 0; step < firstThese->rowLength(); ++step)
+            for (int row = 1; row <= NoteDisplayData::numVoiceSlots; ++row)
+                add (firstThese->cell (row, step));
+    LiveGeneratorParameters params (*this);
+    const auto pool = buildPitchPool (params);
+    for (int i = 0; i < pool.size; ++i)
+        add (pool.notes[(size_t) i]);
+    renditions.planAhead (source, notes.data(), count);
+}
+
+void Velisto_v3AudioProcessor::prepareUpcomingSounds (int n)
+{
+    if (! upcomingReady && captureRecorder.hasStableRun())
+    {
+        const int64_t start = timbreStartSample (captureRecorder.stableRunStart());
+        const int64_t end = start + timbreSamples;
+        if (end <= captureRecorder.captureLength() && captureRecorder.recordedSamples() >= end
+            && captureRecorder.captureTimbre (upcomingTimbre.getArrayOfWritePointers()))
+        {
+            upcomingGeneration = ++lastGeneration;
+            upcomingReady = true;
+            planSoundsFor ({ &upcomingTimbre, captureRecorder.stableRunNote(), upcomingGeneration }, nullptr);
+        }
+    }
+    // A few hundredths of a core while there is something to prepare.
+    renditions.workAhead ((long long) n * 4000);
 }

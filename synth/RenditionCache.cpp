@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumRenditions)
+void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumRenditions, int longestAhead)
 {
     arena.assign (arenaFloats, 0.0f);
     freeRanges.clear();
@@ -15,13 +15,16 @@ void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumR
     slots.resize ((size_t) maximumRenditions);
     // Two channels of the resampled sound and of two play buffers, and the
     // loop search's guide.
-    scratch.assign ((size_t) 7 * (size_t) std::max (longestSound, minimumLength), 0.0f);
+    onDemand.floats.assign ((size_t) 7 * (size_t) std::max (longestSound, minimumLength), 0.0f);
+    ahead.workspace.floats.assign (longestAhead > 0 ? (size_t) 7 * (size_t) longestAhead : 0, 0.0f);
+    ahead.count = ahead.next = 0;
+    ahead.searching = false;
     useClock = 0;
 }
 
 size_t RenditionCache::reservedBytes() const noexcept
 {
-    return (arena.capacity() + scratch.capacity()) * sizeof (float)
+    return (arena.capacity() + onDemand.floats.capacity() + ahead.workspace.floats.capacity()) * sizeof (float)
          + slots.capacity() * sizeof (Slot) + freeRanges.capacity() * sizeof (freeRanges[0]);
 }
 
@@ -75,15 +78,113 @@ RenditionCache::Stream RenditionCache::stream (int id) const noexcept
              slot.channels, slot.loopLength, slot.overlapLength, slot.segments };
 }
 
+int RenditionCache::resampledLength (const Source& source, int note) noexcept
+{
+    if (source.buffer == nullptr || source.rootNote < 0 || source.buffer->getNumChannels() <= 0)
+        return 0;
+    return transposedLength (source.buffer->getNumSamples(), source.rootNote, note - source.rootNote);
+}
+
+bool RenditionCache::Workspace::layOut (int channelCount, int soundLength, bool mayGrow)
+{
+    channels = std::min (channelCount, maximumChannels);
+    length = soundLength;
+    const size_t plane = (size_t) channels * (size_t) length;
+    const size_t needed = 3 * plane + (size_t) length / 4 + 1;
+    if (floats.size() < needed)
+    {
+        if (! mayGrow)
+            return false;
+        floats.resize (needed); // only for a shift further down than planned for
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        float* channel = floats.data() + (size_t) c * (size_t) length;
+        sound[c] = channel;
+        play[c] = channel + plane;
+        next[c] = channel + 2 * plane;
+    }
+    guide = floats.data() + 3 * plane;
+    return true;
+}
+
+void RenditionCache::Workspace::resample (const Source& source, int note)
+{
+    const int sourceLength = source.buffer->getNumSamples();
+    const float ratio = transpositionRatio (note - source.rootNote);
+    for (int c = 0; c < channels; ++c)
+        transposeChannel (source.buffer->getReadPointer (c), sourceLength, ratio,
+                          floats.data() + (size_t) c * (size_t) length, length);
+}
+
 int RenditionCache::build (const Source& source, int note)
 {
-    if (source.buffer == nullptr || source.rootNote < 0)
-        return -1;
-    const int channels = source.buffer->getNumChannels();
-    const int sourceLength = source.buffer->getNumSamples();
-    const int semitones = note - source.rootNote;
-    const int length = channels > 0 ? transposedLength (sourceLength, source.rootNote, semitones) : 0;
+    const int length = resampledLength (source, note);
     if (length < minimumLength)
+        return -1;
+    if (! onDemand.layOut (source.buffer->getNumChannels(), length, true))
+        return -1;
+    onDemand.resample (source, note);
+    ++builtOnDemand;
+    lengthBuiltOnDemand += length;
+    const int loopLength = findLoopPoint (onDemand.sound, onDemand.channels, length, onDemand.guide);
+    return store (source, note, onDemand, loopLength, true);
+}
+
+void RenditionCache::planAhead (const Source& source, const int* notes, int count)
+{
+    const bool sameSource = ahead.source.buffer == source.buffer && ahead.source.generation == source.generation;
+    if (! sameSource)
+        ahead.searching = false;
+    ahead.source = source;
+    ahead.count = std::min (count, (int) ahead.notes.size());
+    std::copy (notes, notes + ahead.count, ahead.notes.begin());
+    ahead.next = 0;
+}
+
+bool RenditionCache::workAhead (long long budget)
+{
+    while (budget > 0)
+    {
+        if (! ahead.searching)
+        {
+            // The next planned note that still needs its sound.
+            int note = -1;
+            while (ahead.next < ahead.count && note < 0)
+            {
+                const int candidate = ahead.notes[(size_t) ahead.next++];
+                const int length = resampledLength (ahead.source, candidate);
+                if (length >= minimumLength && ! isCached (ahead.source.generation, candidate)
+                    && ahead.workspace.layOut (ahead.source.buffer->getNumChannels(), length, false))
+                    note = candidate;
+            }
+            if (note < 0)
+                return true; // everything planned is ready (or left to its first note)
+
+            ahead.note = note;
+            ahead.workspace.resample (ahead.source, note);
+            ahead.search.begin (ahead.workspace.sound, ahead.workspace.channels, ahead.workspace.length, ahead.workspace.guide);
+            ahead.searching = true;
+            budget -= (long long) ahead.workspace.channels * ahead.workspace.length;
+        }
+
+        if (! ahead.search.advance (budget))
+            return false;
+
+        ahead.searching = false;
+        if (! isCached (ahead.source.generation, ahead.note))
+            if (const int id = store (ahead.source, ahead.note, ahead.workspace, ahead.search.loopPoint(), false); id >= 0)
+                slots[(size_t) id].lastUse = ++useClock;
+        budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
+    }
+    return false;
+}
+
+int RenditionCache::store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate)
+{
+    const int length = work.length;
+    const int usedChannels = work.channels;
+    if (loopLength <= 0)
         return -1;
 
     // A free slot, making one if every slot is taken.
@@ -95,30 +196,11 @@ int RenditionCache::build (const Source& source, int note)
         freeSlot = std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
     }
 
-    // The resampled sound T and two play buffers, channel after channel.
-    const size_t plane = (size_t) channels * (size_t) length;
-    if (scratch.size() < 3 * plane + (size_t) length)
-        scratch.resize (3 * plane + (size_t) length); // only for a shift further down than prepared for
-    float* sound = scratch.data();
-    float* play = sound + plane;
-    float* next = play + plane;
-
-    const float ratio = transpositionRatio (semitones);
-    const float* soundPointers[8];
-    float* playPointers[8];
-    float* nextPointers[8];
-    const int pointerChannels = std::min (channels, 8);
-    for (int c = 0; c < pointerChannels; ++c)
-    {
-        transposeChannel (source.buffer->getReadPointer (c), sourceLength, ratio, sound + (size_t) c * (size_t) length, length);
-        soundPointers[c] = sound + (size_t) c * (size_t) length;
-        playPointers[c] = play + (size_t) c * (size_t) length;
-        nextPointers[c] = next + (size_t) c * (size_t) length;
-    }
-    const int usedChannels = pointerChannels;
-    const int loopLength = findLoopPoint (soundPointers, usedChannels, length, next + plane);
-    if (loopLength <= 0)
-        return -1;
+    const float* const* soundPointers = work.sound;
+    float* playPointers[maximumChannels];
+    float* nextPointers[maximumChannels];
+    std::copy (work.play, work.play + usedChannels, playPointers);
+    std::copy (work.next, work.next + usedChannels, nextPointers);
 
     // The first pass plays the resampled sound itself; every seam then builds
     // the next play buffer from the current one, until two are identical and
@@ -162,7 +244,11 @@ int RenditionCache::build (const Source& source, int note)
     while (! inArena && evictLeastRecentlyUsed())
         inArena = allocate (used, offset);
     if (! inArena)
+    {
+        if (! mayAllocate)
+            return -1; // a note prepared ahead waits for room instead
         slot.heap.resize (used); // every rendition in the arena is sounding
+    }
 
     float* out = inArena ? arena.data() + offset : slot.heap.data();
     runSeams ([&] (int segment, float* const* from) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "synth/SoundTransforms.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
 
 #include <cstdint>
 #include <vector>
@@ -34,8 +38,9 @@ public:
     static constexpr int maximumSegments = 8;
 
     // arenaFloats: storage for the renditions; longestSound: the longest
-    // resampled sound that can be built without allocating.
-    void prepare (size_t arenaFloats, int longestSound, int maximumRenditions = 256);
+    // resampled sound that a note start can build without allocating;
+    // longestAhead: the longest one prepared ahead of its note.
+    void prepare (size_t arenaFloats, int longestSound, int maximumRenditions = 256, int longestAhead = 0);
 
     // The rendition of `note` for `source`, counted as in use until release();
     // -1 when the resampled sound is empty or shorter than minimumLength.
@@ -44,6 +49,14 @@ public:
 
     // Builds a rendition ahead of its first note, if it is not cached yet.
     void prepareNote (const Source& source, int note);
+
+    // Plans notes to prepare ahead of their first use, a little at a time:
+    // workAhead() spends about `budget` multiply-adds of the loop search (and
+    // the lighter work around it) per call and returns true once every planned
+    // note is ready. The source's buffer must stay unchanged meanwhile; a plan
+    // for the same source keeps a search in progress.
+    void planAhead (const Source& source, const int* notes, int count);
+    bool workAhead (long long budget);
     bool isCached (uint32_t generation, int note) const noexcept;
 
     // A stream plays segment 0, 1, ... for one loop length each; the last one
@@ -75,6 +88,10 @@ public:
     };
     Stream stream (int id) const noexcept;
 
+    // How many renditions note starts had to build themselves, and their
+    // summed resampled lengths (for the bench's report).
+    long long builtOnDemand = 0, lengthBuiltOnDemand = 0;
+
     // Bytes held after prepare (for the memory report).
     size_t reservedBytes() const noexcept;
 
@@ -98,8 +115,37 @@ private:
         }
     };
 
+    static constexpr int maximumChannels = 8;
+
+    // Room to resample one sound and build its play buffers.
+    struct Workspace
+    {
+        std::vector<float> floats;
+        int channels = 0, length = 0;
+        const float* sound[maximumChannels] {};
+        float* play[maximumChannels] {};
+        float* next[maximumChannels] {};
+        float* guide = nullptr;
+
+        bool layOut (int channelCount, int soundLength, bool mayGrow);
+        void resample (const Source& source, int note);
+    };
+
+    struct AheadJob
+    {
+        Source source;
+        std::array<int, 64> notes {};
+        int count = 0, next = 0;
+        bool searching = false;
+        int note = 0;
+        Workspace workspace;
+        LoopPointSearch search;
+    };
+
+    static int resampledLength (const Source& source, int note) noexcept;
     int find (uint32_t generation, int note) const noexcept;
     int build (const Source& source, int note);
+    int store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate);
     bool allocate (size_t size, size_t& offset);
     void free (size_t offset, size_t size);
     bool evictLeastRecentlyUsed();
@@ -108,6 +154,7 @@ private:
     std::vector<float> arena;
     std::vector<std::pair<size_t, size_t>> freeRanges; // (offset, size), sorted by offset
     std::vector<Slot> slots;
-    std::vector<float> scratch;                        // resampled sound and two play buffers
+    Workspace onDemand;
+    AheadJob ahead;
     uint64_t useClock = 0;
 };

@@ -54,7 +54,17 @@ int findLoopPoint (const float* const* channels, int numChannels, int length)
 
 int findLoopPoint (const float* const* channels, int numChannels, int length, float* guide)
 {
-    const int guideLength = std::max (length, 0) / 4;
+    LoopPointSearch search;
+    search.begin (channels, numChannels, length, guide);
+    long long unlimited = std::numeric_limits<long long>::max();
+    search.advance (unlimited);
+    return search.loopPoint();
+}
+
+void LoopPointSearch::begin (const float* const* channels, int numChannels, int length, const float* guideStorage)
+{
+    guideLength = std::max (length, 0) / 4;
+    float* guide = const_cast<float*> (guideStorage);
 
     // Every fourth sample, channels averaged: a sixteenth of the work of a
     // full-rate search, and fine enough for a loop point.
@@ -71,20 +81,23 @@ int findLoopPoint (const float* const* channels, int numChannels, int length, fl
         }
     }
 
-    const int searchWidth = (int) (guideLength * 0.6);
-    const int base = guideLength - searchWidth;
-    const float* d = guide;
+    d = guide;
+    searchWidth = (int) (guideLength * 0.6);
+    base = guideLength - searchWidth;
+    best = std::numeric_limits<float>::lowest();
+    bestShift = 0;
+    shift = 0;
+}
 
-    float best = std::numeric_limits<float>::lowest();
-    int bestShift = 0;
-
-    auto consider = [&](int shift, float sum)
+bool LoopPointSearch::advance (long long& budget)
+{
+    auto consider = [&] (int candidate, float sum)
     {
-        const float r = sum / (float) (searchWidth - shift);
+        const float r = sum / (float) (searchWidth - candidate);
         if (r > best)
         {
             best = r;
-            bestShift = shift;
+            bestShift = candidate;
         }
     };
 
@@ -92,13 +105,14 @@ int findLoopPoint (const float* const* channels, int numChannels, int length, fl
     // loop point does not depend on how the search is scheduled. Eight shifts
     // are accumulated side by side: their sums are independent, so this hides
     // the latency of one long chain of additions without reordering any of
-    // them. The search is quadratic in the sound's length and runs on the
-    // audio thread at every note start, which is why it is worth it.
+    // them. Work is taken a group of shifts at a time, so a search can be
+    // spread over several calls.
     constexpr int lanes = 8;
-    int shift = 0;
 
     for (; shift + lanes <= searchWidth; shift += lanes)
     {
+        if (budget <= 0)
+            return false;
         const float* delayed = d + base + shift;
         const int shared = searchWidth - shift - (lanes - 1);
 
@@ -118,10 +132,13 @@ int findLoopPoint (const float* const* channels, int numChannels, int length, fl
                 sums[l] += d[h] * delayed[l + h];
             consider (shift + l, sums[l]);
         }
+        budget -= (long long) lanes * (searchWidth - shift);
     }
 
     for (; shift < searchWidth; ++shift)
     {
+        if (budget <= 0)
+            return false;
         const int overlap = searchWidth - shift;
         const float* delayed = d + base + shift;
 
@@ -129,9 +146,9 @@ int findLoopPoint (const float* const* channels, int numChannels, int length, fl
         for (int h = 0; h < overlap; ++h)
             sum += d[h] * delayed[h];
         consider (shift, sum);
+        budget -= overlap;
     }
-
-    return (base + bestShift) * 4;
+    return true;
 }
 
 int loopSeamLength (int playLength, int playPosition, int soundLength)

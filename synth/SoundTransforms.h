@@ -35,6 +35,23 @@ int findLoopPoint (const float* const* channels, int numChannels, int length);
 // that nothing is allocated.
 int findLoopPoint (const float* const* channels, int numChannels, int length, float* guide);
 
+// The same search, in steps: begin() builds the guide (in caller storage of
+// length / 4 floats that must stay untouched until the search ends), and each
+// advance() tries shifts until about `budget` multiply-adds are spent,
+// returning true once every shift has been tried. The result is findLoopPoint's.
+class LoopPointSearch
+{
+public:
+    void begin (const float* const* channels, int numChannels, int length, const float* guide);
+    bool advance (long long& budget);
+    int loopPoint() const { return (base + bestShift) * 4; }
+
+private:
+    const float* d = nullptr;
+    int guideLength = 0, searchWidth = 0, base = 0, shift = 0, bestShift = 0;
+    float best = 0.0f;
+};
+
 // Length of the buffer buildLoopSeam produces: the unplayed tail of the play
 // buffer, or the whole sound if that is longer.
 int loopSeamLength (int playLength, int playPosition, int soundLength);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 juce::MemoryBlock saveState (Velisto_v3AudioProcessor& processor)
@@ -147,5 +149,55 @@ TEST (StateBlob, BadBlobsChangeNothing)
         processor.processBlock (buffer, midi);
         EXPECT_FLOAT_EQ (processor.readParameter ("Tempo"), 137.0f);
         processor.setPlayHead (nullptr);
+    }
+}
+
+// A blob from a damaged project or another program may spell a value as
+// "nan", which the framework's number parser accepts. No parameter may take
+// it, and the rest of the blob still restores.
+TEST (StateBlob, NotANumberNeverReachesAParameter)
+{
+    const char* const ids[] = { "Tempo", "Feel", "TimeSignatureTop", "TimeSignatureBottom", "Rudiment", "Delay",
+                                "Reps", "Root", "Octave", "Scale", "Chaos", "Range", "Voices", "Offset", "Attack",
+                                "Decay", "Sustain", "Release", "Pregain", "Separation", "Mix", "Volume" };
+    for (const char* id : ids)
+    {
+        for (const char* spelling : { "nan", "-NaN" })
+        {
+            SCOPED_TRACE (juce::String (id) + " = " + spelling);
+            // Another parameter in the same blob shows that the restore went ahead.
+            const char* witness = juce::String (id) == "Voices" ? "Octave" : "Voices";
+            const auto text = juce::String ("<Parameters><PARAM id=\"") + id + "\" value=\"" + spelling
+                              + "\"/><PARAM id=\"" + witness + "\" value=\"3\"/></Parameters>";
+            juce::MemoryBlock blob;
+            juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), blob);
+
+            Velisto_v3AudioProcessor processor;
+            processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+            auto* parameter = processor.getParameters().getParameter (id);
+            const auto range = processor.getParameters().getParameterRange (id);
+            const float plain = processor.readParameter (id);
+            EXPECT_TRUE (std::isfinite (plain) && plain >= range.start && plain <= range.end) << plain;
+            EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getValue();
+            EXPECT_FLOAT_EQ (processor.readParameter (witness), 3.0f);
+
+            // The audio path after such a restore: a few blocks of a tone come out finite.
+            processor.prepareToPlay (44100.0, 512);
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            int nonFinite = 0;
+            for (int block = 0; block < 8; ++block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, 0.3f * std::sin (0.0314f * (float) (block * 512 + i)));
+                processor.processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
+            }
+            EXPECT_EQ (nonFinite, 0);
+        }
     }
 }

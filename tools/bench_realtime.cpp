@@ -10,7 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -42,7 +42,13 @@ void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+// Thread CPU time, so that other processes on the machine do not count.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1e-9 * (double) now.tv_nsec;
+}
 
 struct PlayHead : juce::AudioPlayHead
 {
@@ -75,10 +81,18 @@ Result render (Velisto_v3AudioProcessor& processor, const juce::AudioBuffer<floa
     {
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, input, ch, start, block);
-        const auto t0 = Clock::now();
+        const auto builtBefore = processor.getRenditionCache().builtOnDemand;
+        const auto lengthBefore = processor.getRenditionCache().lengthBuiltOnDemand;
+        const double t0 = threadSeconds();
         processor.processBlock (buffer, midi);
-        const double took = std::chrono::duration<double> (Clock::now() - t0).count();
+        const double took = threadSeconds() - t0;
         result.seconds += took;
+        if (took > result.worstBlock && std::getenv ("BENCH_VERBOSE") != nullptr)
+            std::printf ("    block at %.3f s: %.3f ms, timbre note %d, cycle position %lld of %d steps, %lld sounds built (%lld samples)\n",
+                         start / processor.getSampleRate(), took * 1e3, processor.getTimbreNote(),
+                         (long long) processor.getCyclePosition(), processor.getCycleSteps(),
+                         processor.getRenditionCache().builtOnDemand - builtBefore,
+                         processor.getRenditionCache().lengthBuiltOnDemand - lengthBefore);
         result.worstBlock = std::max (result.worstBlock, took);
     }
     return result;
@@ -124,7 +138,10 @@ void worstBlock()
     for (bool longCycles : { false, true })
         for (const auto& pitch : matrix)
         {
+            if (const char* only = std::getenv ("BENCH_ONLY"); only != nullptr && juce::String (pitch.what) != only)
+                continue;
             Velisto_v3AudioProcessor processor;
+            processor.setSequencerSeed (2024);
             PlayHead playHead;
             playHead.bpm = 999.0;
             processor.setPlayHead (&playHead);
