@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the tools need.
+# With --sanitizers, also clang, its sanitizer and libFuzzer runtimes and the
+# symbolizer (scripts/sanitize.sh, scripts/fuzz.sh).
 # Idempotent and non-interactive; does nothing but a dpkg query when all is present.
 set -euo pipefail
 
@@ -13,6 +15,9 @@ packages=(
   fonts-inter
   xvfb xauth x11-utils imagemagick
 )
+if [ "${1:-}" = "--sanitizers" ]; then
+  packages+=(clang libclang-rt-14-dev llvm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

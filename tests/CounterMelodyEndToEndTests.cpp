@@ -16,7 +16,10 @@ class CounterMelodyThroughHost : public ::testing::TestWithParam<Case> {};
 
 TEST_P (CounterMelodyThroughHost, PlaysRowOneAtQuantisedStepTimesInTheInputTimbreThenStops)
 {
-    const auto [rate, block] = GetParam();
+    // Plain copies rather than a structured binding: the lambda below uses them,
+    // and C++17 does not let a lambda capture a structured binding (clang rejects it).
+    const double rate = GetParam().rate;
+    const int block = GetParam().block;
     HostedPlugin plugin (rate, block);
     ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
 

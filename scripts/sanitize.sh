@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds and runs the sanitizer checks, with clang, each in a build folder of its own:
+#   1. every test suite, with JUCE and the plug-in built with AddressSanitizer and
+#      UndefinedBehaviorSanitizer (build-asan/, which also holds the fuzzer);
+#   2. the concurrency test, built with ThreadSanitizer (build-tsan/);
+#   3. a bounded run of the state-restore fuzzer (scripts/fuzz.sh; VELISTO_FUZZ_SECONDS,
+#      default 60).
+# VELISTO_JOBS sets the parallel compile jobs (default: all cores). The first
+# finding stops the script with a non-zero exit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --sanitizers
+
+jobs="${VELISTO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+started=$SECONDS
+stage_started=$SECONDS
+
+configure() {
+  local dir="$1"; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "$@"
+  fi
+}
+
+stage_done() {
+  echo "sanitize: $1 took $((SECONDS - stage_started)) s"
+  stage_started=$SECONDS
+}
+
+# The test discovery runs the test programs during the build, so the runtime
+# options (suppressions) are needed from here on.
+source scripts/sanitizer-env.sh
+
+configure build-asan -DVELISTO_SANITIZE=address,undefined -DVELISTO_BUILD_FUZZERS=ON
+cmake --build build-asan -j"$jobs" --target \
+  velisto_tests velisto_host_tests velisto_editor_tests velisto_concurrency_tests velisto_fuzz_state
+stage_done "AddressSanitizer build"
+(cd build-asan && bash ../scripts/with-display.sh ctest --output-on-failure --timeout 1800 -j1)
+stage_done "AddressSanitizer tests"
+
+configure build-tsan -DVELISTO_SANITIZE=thread
+cmake --build build-tsan -j"$jobs" --target velisto_concurrency_tests
+stage_done "ThreadSanitizer build"
+bash scripts/with-display.sh build-tsan/tests/velisto_concurrency_tests
+stage_done "ThreadSanitizer concurrency test"
+
+VELISTO_FUZZ_BUILD_DIR=build-asan bash scripts/fuzz.sh
+stage_done "fuzzing"
+
+echo "sanitize: all checks passed (ASan+UBSan tests, TSan concurrency test, state fuzzing) in $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
