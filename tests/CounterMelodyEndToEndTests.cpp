@@ -1,6 +1,6 @@
 // A sung phrase through the built bundle is answered by the counter-melody in its own voice.
 #include "tests/support/HostedPlugin.h"
-#include "tests/support/Measure.h"
+#include "tools/host/Measure.h"
 #include "tools/host/Signals.h"
 
 #include <gtest/gtest.h>

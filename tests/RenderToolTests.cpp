@@ -1,6 +1,6 @@
 // velisto-render, run as a user runs it.
 #include "tests/support/DirectProcessor.h"
-#include "tests/support/Measure.h"
+#include "tools/host/Measure.h"
 #include "tools/host/Signals.h"
 #include "analysis/PitchDetector.h"
 

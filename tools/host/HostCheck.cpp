@@ -5,6 +5,7 @@
 // per check, closes with "N passed, M failed" and exits non-zero on any failure.
 //
 //   velisto-host-check [BUNDLE]     (default: the bundle this build made)
+#include "tools/host/Measure.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/Signals.h"
 
@@ -75,31 +76,7 @@ struct Instance
     // Runs the input through block by block with matching input and output layouts.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input)
     {
-        const int channels = input.getNumChannels();
-        const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        plugin->setBusesLayout (layout);
-        plugin->setRateAndBufferSizeDetails (rate, blockSize);
-        plugin->prepareToPlay (rate, blockSize);
-
-        juce::AudioBuffer<float> output (channels, input.getNumSamples());
-        juce::AudioBuffer<float> block (channels, blockSize);
-        juce::MidiBuffer midi;
-        for (int start = 0; start < input.getNumSamples(); start += blockSize)
-        {
-            const int n = std::min (blockSize, input.getNumSamples() - start);
-            block.setSize (channels, n, false, false, true);
-            for (int ch = 0; ch < channels; ++ch)
-                block.copyFrom (ch, 0, input, ch, start, n);
-            playHead.samplePosition = start;
-            plugin->processBlock (block, midi);
-            for (int ch = 0; ch < channels; ++ch)
-                output.copyFrom (ch, start, block, ch, 0, n);
-            midi.clear();
-        }
-        return output;
+        return PluginHost::render (*plugin, input, blockSize, rate, playHead);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -109,38 +86,12 @@ struct Instance
 
 float peak (const juce::AudioBuffer<float>& buffer, int start, int end)
 {
-    float result = 0.0f;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        result = std::max (result, buffer.getMagnitude (ch, start, end - start));
-    return result;
+    return Measure::peak (buffer, start, end - start);
 }
 
-// Fundamental of channel 0 over [start, start + length) by normalised autocorrelation:
-// the first lag that comes close to the best one (the period, not a multiple); 0 if none.
 double fundamental (const juce::AudioBuffer<float>& buffer, int start, int length)
 {
-    const float* x = buffer.getReadPointer (0, start);
-    const int minLag = (int) (rate / 1500.0), maxLag = std::min (length / 2, (int) (rate / 70.0));
-    std::vector<double> score ((size_t) maxLag + 2, 0.0);
-    for (int lag = minLag; lag <= maxLag + 1; ++lag)
-    {
-        double xy = 0, xx = 0, yy = 0;
-        for (int i = 0; i + lag < length; ++i)
-        {
-            xy += (double) x[i] * x[i + lag];
-            xx += (double) x[i] * x[i];
-            yy += (double) x[i + lag] * x[i + lag];
-        }
-        score[(size_t) lag] = (xx > 0 && yy > 0) ? xy / std::sqrt (xx * yy) : 0.0;
-    }
-    double best = 0.0;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        best = std::max (best, score[(size_t) lag]);
-    for (int lag = minLag + 1; best >= 0.5 && lag <= maxLag; ++lag)
-        if (score[(size_t) lag] >= 0.9 * best && score[(size_t) lag] >= score[(size_t) lag - 1]
-            && score[(size_t) lag] >= score[(size_t) lag + 1])
-            return rate / lag;
-    return 0.0;
+    return Measure::fundamental (buffer, 0, start, length, rate);
 }
 
 void checkIdentity (Checks& checks, const juce::String& bundle)

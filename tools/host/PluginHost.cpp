@@ -59,6 +59,41 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& bundlePath,
     return instance;
 }
 
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                                 int blockSize, double sampleRate, FixedTempoPlayHead& playHead,
+                                 const std::function<void (double)>& progress)
+{
+    const int channels = input.getNumChannels();
+    const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    instance.setBusesLayout (layout);
+    instance.setPlayHead (&playHead);
+    instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance.prepareToPlay (sampleRate, blockSize);
+
+    const int length = input.getNumSamples();
+    juce::AudioBuffer<float> output (channels, length);
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const int n = std::min (blockSize, length - start);
+        block.setSize (channels, n, false, false, true);
+        for (int ch = 0; ch < channels; ++ch)
+            block.copyFrom (ch, 0, input, ch, start, n);
+        playHead.samplePosition = start;
+        instance.processBlock (block, midi);
+        midi.clear();
+        for (int ch = 0; ch < channels; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, n);
+        if (progress)
+            progress ((double) (start + n) / length);
+    }
+    return output;
+}
+
 bool extractPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& blob)
 {
     juce::MemoryBlock hostState;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 // Loads the built Velisto.vst3 through JUCE's VST3 hosting, the way a DAW does.
@@ -17,6 +18,16 @@ namespace PluginHost
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& bundlePath,
                                                      double sampleRate, int blockSize,
                                                      juce::String& error);
+
+    class FixedTempoPlayHead;
+
+    // Runs the input through a hosted instance block by block, as a host does:
+    // the layout follows the input's channel count, the instance is prepared for
+    // the rate and block size, and the play head follows the position. The
+    // progress callback, if any, hears the fraction done after every block.
+    juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                                     int blockSize, double sampleRate, FixedTempoPlayHead& playHead,
+                                     const std::function<void (double)>& progress = {});
 
     // The plug-in's own state blob ("VC2!" ...) out of a hosted instance's saved state.
     bool extractPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& blob);

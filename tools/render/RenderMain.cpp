@@ -187,29 +187,11 @@ int main (int argc, char* argv[])
 
     PluginHost::FixedTempoPlayHead playHead;
     playHead.bpm = options.tempo;
-    plugin->setPlayHead (&playHead);
-    plugin->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
-    plugin->prepareToPlay (sampleRate, options.blockSize);
-
     const int length = input.getNumSamples();
-    juce::AudioBuffer<float> output (channels, length);
-    juce::AudioBuffer<float> block (channels, options.blockSize);
-    juce::MidiBuffer midi;
     ProgressBar progress (! options.quiet && standardErrorIsTerminal() && length > sampleRate);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    for (int start = 0; start < length; start += options.blockSize)
-    {
-        const int n = std::min (options.blockSize, length - start);
-        block.setSize (channels, n, false, false, true);
-        for (int ch = 0; ch < channels; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, n);
-        playHead.samplePosition = start;
-        plugin->processBlock (block, midi);
-        midi.clear();
-        for (int ch = 0; ch < channels; ++ch)
-            output.copyFrom (ch, start, block, ch, 0, n);
-        progress.update ((double) (start + n) / length);
-    }
+    const auto output = PluginHost::render (*plugin, input, options.blockSize, sampleRate, playHead,
+                                            [&] (double done) { progress.update (done); });
     const double renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     progress.finish();
     plugin->releaseResources();
