@@ -115,5 +115,46 @@ TEST (AudioThread, TheAuditSeesAllocationsAndLocks)
     }
     EXPECT_GE (counts.allocations, 2);
     if (AudioThreadAudit::countsLocks())
+    {
         EXPECT_GE (counts.locks, 1);
+        const long long before = AudioThreadAudit::liveHeapBytes();
+        std::vector<char> megabyte (1 << 20);
+        EXPECT_GE (AudioThreadAudit::liveHeapBytes() - before, 1 << 20);
+    }
+}
+
+TEST (InstanceMemory, SlowestCyclesAtTheHighestRateStayBounded)
+{
+    // The longest cycle there is: Tempo 1, Feel 0.5x, a whole note divided into
+    // two-beat steps, 64 steps, at 384 kHz. Its nominal recording is billions of
+    // samples long; what an instance holds must not grow with it.
+    const double rate = 384000.0;
+    const int block = 4096;
+    const long long before = AudioThreadAudit::liveHeapBytes();
+    AudioThreadAudit::resetPeakHeapBytes();
+    {
+        DirectProcessor direct (rate, block, 2);
+        direct.playHead.bpm = 1.0;
+        for (auto [id, value] : { std::pair { "Tempo", 1.0f }, { "Feel", 0.0f }, { "TimeSignatureBottom", 1.0f }, { "TimeSignatureTop", 32.0f },
+                                  { "Delay", 32.0f }, { "Voices", 5.0f } })
+            direct.set (id, value);
+        direct.processor.prepareToPlay (rate, block);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        // A tone high enough for the analysis windows, which are short at this rate.
+        double phase = 0.0;
+        for (int b = 0; b < (int) (20.0 * rate / block); ++b)
+        {
+            for (int i = 0; i < block; ++i, phase += 1500.0 / rate)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.3f * (float) (std::sin (6.283185307 * phase) + 0.3 * std::sin (12.56637 * phase)));
+            direct.processor.processBlock (buffer, midi);
+        }
+        EXPECT_TRUE (direct.processor.isClockRunning());
+        EXPECT_EQ (direct.processor.getStepSamples(), 92160000);
+        EXPECT_EQ (direct.processor.getCaptureLength(), 64LL * 92160000 + 4096);
+    }
+    if (AudioThreadAudit::liveHeapBytes() > 0)
+        EXPECT_LT (AudioThreadAudit::peakHeapBytes() - before, 64LL * 1024 * 1024);
 }

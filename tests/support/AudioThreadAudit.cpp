@@ -4,8 +4,10 @@
 #include "tests/support/AudioThreadAudit.h"
 
 #include <cstdlib>
+#include <atomic>
 #if defined(__GLIBC__)
  #include <dlfcn.h>
+ #include <malloc.h>
  #include <pthread.h>
 #endif
 #include <new>
@@ -21,7 +23,20 @@ inline void countAllocation() noexcept
     if (auditing)
         ++allocations;
 }
+
+std::atomic<long long> heapBytes { 0 }, heapPeak { 0 };
+
+inline void heapChanged (long long delta) noexcept
+{
+    const long long now = heapBytes += delta;
+    long long peak = heapPeak.load();
+    while (now > peak && ! heapPeak.compare_exchange_weak (peak, now)) {}
 }
+}
+
+long long AudioThreadAudit::liveHeapBytes() noexcept { return heapBytes.load(); }
+long long AudioThreadAudit::peakHeapBytes() noexcept { return heapPeak.load(); }
+void AudioThreadAudit::resetPeakHeapBytes() noexcept { heapPeak.store (heapBytes.load()); }
 
 namespace AudioThreadAudit
 {
@@ -48,16 +63,28 @@ void* __libc_realloc (void*, size_t);
 void* __libc_memalign (size_t, size_t);
 void __libc_free (void*);
 
-void* malloc (size_t size) { countAllocation(); return __libc_malloc (size); }
-void* calloc (size_t count, size_t size) { countAllocation(); return __libc_calloc (count, size); }
-void* realloc (void* p, size_t size) { countAllocation(); return __libc_realloc (p, size); }
-void free (void* p) { if (p != nullptr) countAllocation(); __libc_free (p); }
-void* memalign (size_t alignment, size_t size) { countAllocation(); return __libc_memalign (alignment, size); }
-void* aligned_alloc (size_t alignment, size_t size) { countAllocation(); return __libc_memalign (alignment, size); }
+static void* tracked (void* p) noexcept
+{
+    if (p != nullptr)
+        heapChanged ((long long) malloc_usable_size (p));
+    return p;
+}
+static void untrack (void* p) noexcept
+{
+    if (p != nullptr)
+        heapChanged (-(long long) malloc_usable_size (p));
+}
+
+void* malloc (size_t size) { countAllocation(); return tracked (__libc_malloc (size)); }
+void* calloc (size_t count, size_t size) { countAllocation(); return tracked (__libc_calloc (count, size)); }
+void* realloc (void* p, size_t size) { countAllocation(); untrack (p); return tracked (__libc_realloc (p, size)); }
+void free (void* p) { if (p != nullptr) countAllocation(); untrack (p); __libc_free (p); }
+void* memalign (size_t alignment, size_t size) { countAllocation(); return tracked (__libc_memalign (alignment, size)); }
+void* aligned_alloc (size_t alignment, size_t size) { countAllocation(); return tracked (__libc_memalign (alignment, size)); }
 int posix_memalign (void** result, size_t alignment, size_t size)
 {
     countAllocation();
-    *result = __libc_memalign (alignment, size);
+    *result = tracked (__libc_memalign (alignment, size));
     return *result != nullptr ? 0 : 12;
 }
 

@@ -27,4 +27,10 @@ namespace AudioThreadAudit
 
     // Whether the lock counting could be installed on this platform.
     bool countsLocks() noexcept;
+
+    // Heap bytes currently held by the whole program, and the most held since
+    // the last reset (glibc only; 0 elsewhere).
+    long long liveHeapBytes() noexcept;
+    long long peakHeapBytes() noexcept;
+    void resetPeakHeapBytes() noexcept;
 }
