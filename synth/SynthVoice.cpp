@@ -57,7 +57,9 @@ void SynthVoice::setSource (const juce::AudioBuffer<float>& newSource, int newRo
 
 void SynthVoice::setSource (const juce::AudioBuffer<float>& newSource, int newRootNote)
 {
-    setSource (newSource, newRootNote, ++anonymousGeneration);
+    // A buffer of unknown lifetime: the voice keeps its own copy.
+    ownSource.makeCopyOf (newSource, true);
+    setSource (ownSource, newRootNote, ++anonymousGeneration);
 }
 
 void SynthVoice::setEnvelope (float attack, float decay, float sustain, float release)
@@ -101,7 +103,7 @@ void SynthVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, 
     tiny = false;
     if (length >= RenditionCache::minimumLength && cache != nullptr)
         rendition = cache->acquire (source, midiNoteNumber);
-    else if (length > 0)
+    else if (length > 0 && length < tinyCapacity)
         tiny = startTinyNote (length, semitones);
     if (previous >= 0 && cache != nullptr)
         cache->release (previous);

@@ -49,7 +49,8 @@ public:
     // until the next setSource; `generation` must change whenever the content
     // does. A note already sounding keeps the sound it started with.
     void setSource (const juce::AudioBuffer<float>& newSource, int newRootNote, uint32_t generation) noexcept;
-    // The same for a buffer that may differ from every earlier one.
+    // The same for a buffer that may differ from every earlier one and need not
+    // outlive the call: the voice copies it (and may allocate doing so).
     void setSource (const juce::AudioBuffer<float>& newSource, int newRootNote);
 
     // Attack, decay and release in seconds, sustain level 0 ... 1. Takes
@@ -81,6 +82,7 @@ private:
     juce::ADSR adsr;
     juce::ADSR::Parameters adsrParams { 0.1f, 0.1f, 1.0f, 0.1f };
     RenditionCache::Source source;
+    juce::AudioBuffer<float> ownSource;
 
     // The note's sound: a shared rendition, read segment by segment...
     int rendition = -1;

@@ -1,5 +1,6 @@
 // Cost of one sounding SynthVoice: per rendered sample (loop seams included),
-// and per note start from a 3072-sample stereo sound at several shifts.
+// and per note start from a 3072-sample stereo sound at several shifts once the
+// note's sound is cached (bench_synth measures building it).
 #include "synth/SynthSound.h"
 #include "synth/SynthVoice.h"
 
@@ -29,8 +30,9 @@ struct OneVoice
         synth.setCurrentPlaybackSampleRate (sampleRate);
         voice->prepare (sampleRate, blockSize, 2);
         voice->setEnvelope (0.01f, 0.1f, 1.0f, 0.8f);
-        voice->setSource (makeSound(), 60);
+        voice->setSource (sound, 60);
     }
+    juce::AudioBuffer<float> sound = makeSound();
     juce::Synthesiser synth;
     SynthVoice* voice = nullptr;
 };
