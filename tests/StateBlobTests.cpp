@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -199,5 +203,51 @@ TEST (StateBlob, NotANumberNeverReachesAParameter)
             }
             EXPECT_EQ (nonFinite, 0);
         }
+    }
+}
+
+// The framework's XML parser (JUCE 7.0.5) never returns from an element whose
+// content starts with a processing instruction followed by text, such as
+// "<Parameters><?x?>y</Parameters>": a corrupted project would freeze the host
+// in the restore. Our blobs hold no instruction but the declaration, so such a
+// blob must be refused (or parsed) and the restore must return. The restore runs
+// on its own thread so that a hang fails this test instead of stalling the run.
+TEST (StateBlob, ProcessingInstructionInsideTheTreeDoesNotHang)
+{
+    auto blobWithText = [] (const std::string& text) {
+        juce::MemoryBlock blob ("VC2!", 4);
+        const auto length = (uint32_t) text.size();
+        const uint8_t lengthBytes[] = { (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16),
+                                        (uint8_t) (length >> 24) };
+        blob.append (lengthBytes, 4);
+        blob.append (text.data(), text.size());
+        blob.append ("", 1);
+        return blob;
+    };
+
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const std::string contents[] = {
+        "<Parameters><?x?>y</Parameters>",
+        "<Parameters><PARAM id=\"Voices\" value=\"4\"/><?x?>y</Parameters>",
+        "<Parameters><PARAM id=\"Voices\" value=\"4\"><?pi data?> text</PARAM></Parameters>",
+    };
+
+    for (const auto& content : contents)
+    {
+        SCOPED_TRACE (content);
+        const auto blob = blobWithText (declaration + content);
+
+        // Left alive on purpose if the restore never returns: the thread still uses it.
+        auto* processor = new Velisto_v3AudioProcessor();
+        std::packaged_task<void()> restore ([processor, blob] {
+            processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        });
+        auto finished = restore.get_future();
+        std::thread (std::move (restore)).detach();
+
+        // A generous bound: a restore takes well under a millisecond.
+        const bool returned = finished.wait_for (std::chrono::seconds (30)) == std::future_status::ready;
+        ASSERT_TRUE (returned) << "setStateInformation did not return";
+        delete processor;
     }
 }
