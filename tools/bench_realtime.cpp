@@ -3,13 +3,16 @@
 //   the worst single block over a matrix of pitch settings (128-sample blocks,
 //   Tempo 999, Feel 2x, 5 voices starting together), and the heap memory one
 //   instance holds after prepare at 44.1 and 192 kHz.
-// Build in Release; run build/tools/bench_realtime.
+// Build in Release; run build/tools/bench_realtime. A block's time is the fastest of
+// three runs of the same seeded session, in thread CPU time.
 #include "processor/PluginProcessor.h"
 #include "tools/host/Signals.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +73,7 @@ void set (Velisto_v3AudioProcessor& p, const char* id, float plain)
 struct Result
 {
     double seconds = 0.0, worstBlock = 0.0;
+    std::vector<double> blockSeconds;
 };
 
 Result render (Velisto_v3AudioProcessor& processor, const juce::AudioBuffer<float>& input, int block)
@@ -94,6 +98,7 @@ Result render (Velisto_v3AudioProcessor& processor, const juce::AudioBuffer<floa
                          processor.getRenditionCache().builtOnDemand - builtBefore,
                          processor.getRenditionCache().lengthBuiltOnDemand - lengthBefore);
         result.worstBlock = std::max (result.worstBlock, took);
+        result.blockSeconds.push_back (took);
     }
     return result;
 }
@@ -122,17 +127,18 @@ void worstBlock()
 {
     const double rate = 48000.0;
     const int block = 128;
-    // A steady sung A3 (note 57) for the timbre, long enough for several cycles.
-    auto input = Signals::harmonicTone (220.0, 12.0, rate, 2, 0.3f, 4.0);
+    // A steady sung C5 (note 72) for the timbre, long enough for several cycles.
+    auto input = Signals::harmonicTone (523.25, 12.0, rate, 2, 0.3f, 4.0);
 
+    // Pools from four octaves below to four octaves above the captured note.
     struct Pitch { int root, octave, range; const char* what; };
     const Pitch matrix[] = {
-        { 9, 1 + 2, -4, "48 to 36 semitones below" }, // A2 downwards: notes 45 ... 24 clamp
-        { 0, 2, 4, "33 below to 15 above" },
-        { 9, 4, 4, "12 below to 36 above" },
-        { 9, 6, 4, "12 to 60 above" },
-        { 9, 8, -4, "48 above downwards" },
-        { 9, 4, -4, "12 below downwards" },
+        { 0, 2, 4, "48 to 1 below" },
+        { 0, 6, -4, "0 to 47 below" },
+        { 0, 4, 4, "24 below to 23 above" },
+        { 0, 8, -4, "24 above to 23 below" },
+        { 0, 6, 4, "0 to 47 above" },
+        { 0, 8, 4, "24 to 55 above" },
     };
     double worstOverall = 0.0;
     for (bool longCycles : { false, true })
@@ -140,23 +146,35 @@ void worstBlock()
         {
             if (const char* only = std::getenv ("BENCH_ONLY"); only != nullptr && juce::String (pitch.what) != only)
                 continue;
-            Velisto_v3AudioProcessor processor;
-            processor.setSequencerSeed (2024);
-            PlayHead playHead;
-            playHead.bpm = 999.0;
-            processor.setPlayHead (&playHead);
-            processor.setRateAndBufferSizeDetails (rate, block);
-            processor.prepareToPlay (rate, block);
-            for (auto [id, value] : { std::pair { "Voices", 5.0f }, { "Offset", 0.0f }, { "Feel", 2.0f }, { "Chaos", 1.0f },
-                                      { "Root", (float) pitch.root }, { "Octave", (float) pitch.octave }, { "Range", (float) pitch.range } })
-                set (processor, id, value);
-            if (longCycles)
+            // The same seeded session three times: a block that is slow in every
+            // run is slow; one slow in a single run met other work on the machine.
+            std::vector<double> fastest;
+            for (int run = 0; run < 3; ++run)
             {
-                // Cycles long enough to hold the six analysis windows a capture needs.
-                set (processor, "TimeSignatureTop", 32);
-                set (processor, "Delay", 32);
+                Velisto_v3AudioProcessor processor;
+                processor.setSequencerSeed (2024);
+                PlayHead playHead;
+                playHead.bpm = 999.0;
+                processor.setPlayHead (&playHead);
+                processor.setRateAndBufferSizeDetails (rate, block);
+                processor.prepareToPlay (rate, block);
+                for (auto [id, value] : { std::pair { "Voices", 5.0f }, { "Offset", 0.0f }, { "Feel", 2.0f }, { "Chaos", 1.0f },
+                                          { "Root", (float) pitch.root }, { "Octave", (float) pitch.octave }, { "Range", (float) pitch.range } })
+                    set (processor, id, value);
+                if (longCycles)
+                {
+                    // Cycles long enough to hold the six analysis windows a capture needs.
+                    set (processor, "TimeSignatureTop", 32);
+                    set (processor, "Delay", 32);
+                }
+                const auto result = render (processor, input, block);
+                if (fastest.empty())
+                    fastest = result.blockSeconds;
+                for (size_t i = 0; i < fastest.size() && i < result.blockSeconds.size(); ++i)
+                    fastest[i] = std::min (fastest[i], result.blockSeconds[i]);
             }
-            const auto result = render (processor, input, block);
+            Result result;
+            result.worstBlock = fastest.empty() ? 0.0 : *std::max_element (fastest.begin(), fastest.end());
             worstOverall = std::max (worstOverall, result.worstBlock);
             std::printf ("  %-28s %s: worst block %.3f ms (%.1f %% of its %.2f ms)\n", pitch.what,
                          longCycles ? "64-step cycles" : "8-step cycles ",
