@@ -133,8 +133,9 @@ int RenditionCache::build (const Source& source, int note)
 
 void RenditionCache::planAhead (const Source& source, const int* notes, int count)
 {
-    const bool sameSource = ahead.source.buffer == source.buffer && ahead.source.generation == source.generation;
-    if (! sameSource)
+    // The same generation is the same sound, wherever its buffer lives: a
+    // search in progress for it goes on.
+    if (ahead.source.generation != source.generation)
         ahead.searching = false;
     ahead.source = source;
     ahead.count = std::min (count, (int) ahead.notes.size());

@@ -54,7 +54,7 @@ public:
     // workAhead() spends about `budget` multiply-adds of the loop search (and
     // the lighter work around it) per call and returns true once every planned
     // note is ready. The source's buffer must stay unchanged meanwhile; a plan
-    // for the same source keeps a search in progress.
+    // for the same generation keeps a search in progress.
     void planAhead (const Source& source, const int* notes, int count);
     bool workAhead (long long budget);
     bool isCached (uint32_t generation, int note) const noexcept;
