@@ -14,11 +14,11 @@ void writeStateBlob (juce::AudioProcessorValueTreeState& parameters, juce::Memor
 
 namespace
 {
-// Our blobs hold one processing instruction, the XML declaration at the start.
-// The framework's parser never returns from some documents with another one
-// inside the tree (an instruction followed by text), so a blob with a second
-// instruction is refused before it reaches the parser.
-bool holdsOnlyTheDeclaration (const void* data, int sizeInBytes)
+// Our blobs are UTF-8 text with one processing instruction, the XML
+// declaration at the start. The framework's parser never returns from some
+// documents with another one inside the tree (an instruction followed by
+// text), so a blob with a second instruction is refused before it reaches it.
+bool isSafeToParse (const void* data, int sizeInBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
     if (sizeInBytes <= 8)
@@ -28,6 +28,11 @@ bool holdsOnlyTheDeclaration (const void* data, int sizeInBytes)
                           | ((uint32_t) (uint8_t) bytes[6] << 16) | ((uint32_t) (uint8_t) bytes[7] << 24);
     const size_t textLength = std::min ((size_t) stored, size - 8);
     const char* text = bytes + 8;
+    // Text that is not UTF-8 (a character cut off at the end, say) makes the
+    // framework's parser step over the terminator and read past the text.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) textLength))
+        return false;
+
     int instructions = 0;
     for (size_t i = 0; i + 1 < textLength; ++i)
         if (text[i] == '<' && text[i + 1] == '?')
@@ -41,7 +46,7 @@ bool readStateBlob (juce::AudioProcessorValueTreeState& parameters, const void* 
 {
     if (data == nullptr || sizeInBytes <= 0)
         return false;
-    if (! holdsOnlyTheDeclaration (data, sizeInBytes))
+    if (! isSafeToParse (data, sizeInBytes))
         return false;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -30,6 +30,20 @@ void setPlain (Velisto_v3AudioProcessor& processor, const char* id, float value)
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
+// A blob around any text: magic, the text's length, the text and a zero byte,
+// the way the framework frames its XML, but with bytes no writer would make.
+juce::MemoryBlock blobWithText (const std::string& text)
+{
+    juce::MemoryBlock blob ("VC2!", 4);
+    const auto length = (uint32_t) text.size();
+    const uint8_t lengthBytes[] = { (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16),
+                                    (uint8_t) (length >> 24) };
+    blob.append (lengthBytes, 4);
+    blob.append (text.data(), text.size());
+    blob.append ("", 1);
+    return blob;
+}
+
 std::vector<float> allValues (Velisto_v3AudioProcessor& processor)
 {
     std::vector<float> values;
@@ -132,6 +146,11 @@ TEST (StateBlob, BadBlobsChangeNothing)
         { "foreign root element", fromXml ("<OtherPlugin><PARAM id=\"Voices\" value=\"5\"/></OtherPlugin>") },
         { "text that is not XML", juce::MemoryBlock ("VC2!\x05\0\0\0hello\0", 14) },
         { "random bytes", juce::MemoryBlock ("\x13\x99\x01\xfe\x00\x42\x42\x42\x42\x42\x42\x42", 12) },
+        // Text that is not UTF-8: a character cut off at the end, in text and in an
+        // attribute. The framework's parser trusts the encoding and steps over the
+        // terminator, reading past its copy of the text (seen under AddressSanitizer).
+        { "two-byte character cut at the end", blobWithText ("<Parameters>\xc3") },
+        { "four-byte lead before the end", blobWithText ("<Parameters><PARAM id=\"Voices\" value=\"4\xf5") },
     };
 
     for (const auto& c : cases)
@@ -214,17 +233,6 @@ TEST (StateBlob, NotANumberNeverReachesAParameter)
 // on its own thread so that a hang fails this test instead of stalling the run.
 TEST (StateBlob, ProcessingInstructionInsideTheTreeDoesNotHang)
 {
-    auto blobWithText = [] (const std::string& text) {
-        juce::MemoryBlock blob ("VC2!", 4);
-        const auto length = (uint32_t) text.size();
-        const uint8_t lengthBytes[] = { (uint8_t) length, (uint8_t) (length >> 8), (uint8_t) (length >> 16),
-                                        (uint8_t) (length >> 24) };
-        blob.append (lengthBytes, 4);
-        blob.append (text.data(), text.size());
-        blob.append ("", 1);
-        return blob;
-    };
-
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
     const std::string contents[] = {
         "<Parameters><?x?>y</Parameters>",
