@@ -18,6 +18,18 @@ if(VELISTO_SANITIZE)
     add_link_options(-fsanitize=${VELISTO_SANITIZE})
 endif()
 
+# JUCE opens the X11 client libraries with dlopen and closes them again when it
+# shuts down. LeakSanitizer runs after that: what Xlib still holds through its
+# own globals then looks leaked, from a module that is gone, so no suppression
+# can name it. Linking the same libraries into every program keeps them loaded
+# to the end, and that memory stays reachable, as it is.
+if(VELISTO_SANITIZE MATCHES "address" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_link_options("LINKER:--push-state,--no-as-needed"
+                     -l:libX11.so.6 -l:libXext.so.6 -l:libXcursor.so.1 -l:libXinerama.so.1
+                     -l:libXrender.so.1 -l:libXrandr.so.2
+                     "LINKER:--pop-state")
+endif()
+
 if(VELISTO_BUILD_FUZZERS)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "VELISTO_BUILD_FUZZERS needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")

@@ -36,6 +36,7 @@ fi
 cmake --build "$build" -j"$jobs" --target velisto_fuzz_state
 
 source scripts/sanitizer-env.sh
+rm -rf "$build/fuzz-crashes"
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-crashes"
 echo "fuzz: running velisto_fuzz_state for ${seconds} s"
 status=0

@@ -2,11 +2,13 @@
 # Builds and runs the sanitizer checks, with clang, each in a build folder of its own:
 #   1. every test suite, with JUCE and the plug-in built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (build-asan/, which also holds the fuzzer);
-#   2. the concurrency test, built with ThreadSanitizer (build-tsan/);
+#   2. the concurrency tests and the host tests (the bundle loaded through JUCE's
+#      VST3 hosting, audio on its own thread), built with ThreadSanitizer (build-tsan/);
 #   3. a bounded run of the state-restore fuzzer (scripts/fuzz.sh; VELISTO_FUZZ_SECONDS,
 #      default 60).
-# VELISTO_JOBS sets the parallel compile jobs (default: all cores). The first
-# finding stops the script with a non-zero exit.
+# VELISTO_JOBS sets the parallel compile jobs (default: all cores). A build error
+# stops the script; a finding fails its stage, the other stages still run, and
+# the exit status is non-zero. The last line says what passed and what failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --sanitizers
@@ -14,6 +16,7 @@ bash scripts/setup.sh --sanitizers
 jobs="${VELISTO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 started=$SECONDS
 stage_started=$SECONDS
+failed=()
 
 configure() {
   local dir="$1"; shift
@@ -33,19 +36,27 @@ stage_done() {
 source scripts/sanitizer-env.sh
 
 configure build-asan -DVELISTO_SANITIZE=address,undefined -DVELISTO_BUILD_FUZZERS=ON
-cmake --build build-asan -j"$jobs" --target \
-  velisto_tests velisto_host_tests velisto_editor_tests velisto_concurrency_tests velisto_fuzz_state
+cmake --build build-asan -j"$jobs"
 stage_done "AddressSanitizer build"
-(cd build-asan && bash ../scripts/with-display.sh ctest --output-on-failure --timeout 1800 -j1)
+(cd build-asan && bash ../scripts/with-display.sh ctest --output-on-failure --timeout 1800 -j1) \
+  || failed+=("ASan+UBSan tests")
 stage_done "AddressSanitizer tests"
 
 configure build-tsan -DVELISTO_SANITIZE=thread
-cmake --build build-tsan -j"$jobs" --target velisto_concurrency_tests
+cmake --build build-tsan -j"$jobs" --target velisto_concurrency_tests velisto_host_tests
 stage_done "ThreadSanitizer build"
-bash scripts/with-display.sh build-tsan/tests/velisto_concurrency_tests
-stage_done "ThreadSanitizer concurrency test"
+bash scripts/with-display.sh build-tsan/tests/velisto_concurrency_tests || failed+=("TSan concurrency tests")
+bash scripts/with-display.sh build-tsan/tests/velisto_host_tests || failed+=("TSan host tests")
+stage_done "ThreadSanitizer tests"
 
-VELISTO_FUZZ_BUILD_DIR=build-asan bash scripts/fuzz.sh
+VELISTO_FUZZ_BUILD_DIR=build-asan bash scripts/fuzz.sh || failed+=("state fuzzing")
 stage_done "fuzzing"
 
-echo "sanitize: all checks passed (ASan+UBSan tests, TSan concurrency test, state fuzzing) in $(( (SECONDS - started) / 60 )) min $(( (SECONDS - started) % 60 )) s"
+total=$((SECONDS - started))
+if [ ${#failed[@]} -eq 0 ]; then
+  echo "sanitize: all passed (ASan+UBSan tests, TSan concurrency and host tests, state fuzzing) in $((total / 60)) min $((total % 60)) s"
+else
+  failed_list=$(IFS=,; echo "${failed[*]}")
+  echo "sanitize: FAILED: ${failed_list//,/, } (after $((total / 60)) min $((total % 60)) s)"
+  exit 1
+fi
