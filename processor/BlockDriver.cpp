@@ -35,8 +35,8 @@ void Velisto_v3AudioProcessor::setTempoParameter (float bpm)
 void Velisto_v3AudioProcessor::followHostTempo()
 {
     float hostTempo = defaultTempo;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
                 hostTempo = (float) *bpm;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumRenditions, int longestAhead)
 {
@@ -17,6 +18,9 @@ void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumR
     // loop search's guide.
     onDemand.floats.assign ((size_t) 7 * (size_t) std::max (longestSound, minimumLength), 0.0f);
     ahead.workspace.floats.assign (longestAhead > 0 ? (size_t) 7 * (size_t) longestAhead : 0, 0.0f);
+    screenScratch.reserve (LoopPointSearch::searchWidthFor (longestAhead > 0 ? longestAhead : longestSound));
+    onDemand.search.reserve (longestSound, &screenScratch);
+    ahead.workspace.search.reserve (longestAhead, &screenScratch);
     ahead.count = ahead.next = 0;
     ahead.searching = false;
     useClock = 0;
@@ -25,6 +29,7 @@ void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumR
 size_t RenditionCache::reservedBytes() const noexcept
 {
     return (arena.capacity() + onDemand.floats.capacity() + ahead.workspace.floats.capacity()) * sizeof (float)
+         + screenScratch.reservedBytes() + onDemand.search.reservedBytes() + ahead.workspace.search.reservedBytes()
          + slots.capacity() * sizeof (Slot) + freeRanges.capacity() * sizeof (freeRanges[0]);
 }
 
@@ -127,7 +132,10 @@ int RenditionCache::build (const Source& source, int note)
     onDemand.resample (source, note);
     ++builtOnDemand;
     lengthBuiltOnDemand += length;
-    const int loopLength = findLoopPoint (onDemand.sound, onDemand.channels, length, onDemand.guide);
+    onDemand.search.begin (onDemand.sound, onDemand.channels, length, onDemand.guide);
+    long long unlimited = std::numeric_limits<long long>::max();
+    onDemand.search.advance (unlimited);
+    const int loopLength = onDemand.search.loopPoint();
     return store (source, note, onDemand, loopLength, true);
 }
 
@@ -164,17 +172,17 @@ bool RenditionCache::workAhead (long long budget)
 
             ahead.note = note;
             ahead.workspace.resample (ahead.source, note);
-            ahead.search.begin (ahead.workspace.sound, ahead.workspace.channels, ahead.workspace.length, ahead.workspace.guide);
+            ahead.workspace.search.begin (ahead.workspace.sound, ahead.workspace.channels, ahead.workspace.length, ahead.workspace.guide);
             ahead.searching = true;
             budget -= (long long) ahead.workspace.channels * ahead.workspace.length;
         }
 
-        if (! ahead.search.advance (budget))
+        if (! ahead.workspace.search.advance (budget))
             return false;
 
         ahead.searching = false;
         if (! isCached (ahead.source.generation, ahead.note))
-            if (const int id = store (ahead.source, ahead.note, ahead.workspace, ahead.search.loopPoint(), false); id >= 0)
+            if (const int id = store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false); id >= 0)
                 slots[(size_t) id].lastUse = ++useClock;
         budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
     }

@@ -126,6 +126,7 @@ private:
         float* play[maximumChannels] {};
         float* next[maximumChannels] {};
         float* guide = nullptr;
+        LoopPointSearch search;
 
         bool layOut (int channelCount, int soundLength, bool mayGrow);
         void resample (const Source& source, int note);
@@ -139,7 +140,6 @@ private:
         bool searching = false;
         int note = 0;
         Workspace workspace;
-        LoopPointSearch search;
     };
 
     static int resampledLength (const Source& source, int note) noexcept;
@@ -151,6 +151,9 @@ private:
     bool evictLeastRecentlyUsed();
     void discard (Slot& slot);
 
+    // The loop searches' shared FFT storage: sized for the longest sound
+    // prepared ahead; longer searches go without the screen.
+    CorrelationScratch screenScratch;
     std::vector<float> arena;
     std::vector<std::pair<size_t, size_t>> freeRanges; // (offset, size), sorted by offset
     std::vector<Slot> slots;

@@ -61,6 +61,17 @@ int findLoopPoint (const float* const* channels, int numChannels, int length, fl
     return search.loopPoint();
 }
 
+int LoopPointSearch::searchWidthFor (int length)
+{
+    return (int) ((std::max (length, 0) / 4) * 0.6);
+}
+
+void LoopPointSearch::reserve (int longestLength, CorrelationScratch* scratchToUse)
+{
+    scratch = scratchToUse;
+    screen.reserve (scratch != nullptr ? std::min (searchWidthFor (longestLength), scratch->longestWidth()) : 0);
+}
+
 void LoopPointSearch::begin (const float* const* channels, int numChannels, int length, const float* guideStorage)
 {
     guideLength = std::max (length, 0) / 4;
@@ -82,24 +93,30 @@ void LoopPointSearch::begin (const float* const* channels, int numChannels, int 
     }
 
     d = guide;
-    searchWidth = (int) (guideLength * 0.6);
+    searchWidth = searchWidthFor (length);
     base = guideLength - searchWidth;
     best = std::numeric_limits<float>::lowest();
     bestShift = 0;
     shift = 0;
+    screened = screen.begin (scratch, d, d + base, searchWidth);
+    screenReady = false;
+    nextCandidate = 0;
+}
+
+void LoopPointSearch::consider (int candidate, float sum)
+{
+    const float r = sum / (float) (searchWidth - candidate);
+    if (r > best)
+    {
+        best = r;
+        bestShift = candidate;
+    }
 }
 
 bool LoopPointSearch::advance (long long& budget)
 {
-    auto consider = [&] (int candidate, float sum)
-    {
-        const float r = sum / (float) (searchWidth - candidate);
-        if (r > best)
-        {
-            best = r;
-            bestShift = candidate;
-        }
-    };
+    if (screened)
+        return advanceScreened (budget);
 
     // Each shift's sum runs over h in order, in float, so that the chosen
     // loop point does not depend on how the search is scheduled. Eight shifts
@@ -147,6 +164,69 @@ bool LoopPointSearch::advance (long long& budget)
             sum += d[h] * delayed[h];
         consider (shift, sum);
         budget -= overlap;
+    }
+    return true;
+}
+
+bool LoopPointSearch::advanceScreened (long long& budget)
+{
+    if (! screenReady)
+    {
+        if (! screen.advance (budget))
+            return false;
+        screenReady = true;
+        nextCandidate = 0;
+    }
+
+    // The shifts that survived the screen get their float sums exactly as the
+    // full search makes them, eight side by side, and are considered in
+    // increasing order, so the first maximum wins as it does there.
+    constexpr int lanes = 8;
+    const int* candidates = screen.candidates();
+    const int count = screen.candidateCount();
+
+    while (nextCandidate < count)
+    {
+        if (budget <= 0)
+            return false;
+        const int group = std::min (lanes, count - nextCandidate);
+        const int* shifts = candidates + nextCandidate;
+        const float* rows[lanes];
+        for (int l = 0; l < group; ++l)
+            rows[l] = d + base + shifts[l];
+        const int shared = searchWidth - shifts[group - 1];
+
+        float sums[lanes] = {};
+        long long spent = 0;
+        if (group == lanes)
+        {
+            for (int h = 0; h < shared; ++h)
+            {
+                const float head = d[h];
+                for (int l = 0; l < lanes; ++l)
+                    sums[l] += head * rows[l][h];
+            }
+        }
+        else
+        {
+            for (int h = 0; h < shared; ++h)
+            {
+                const float head = d[h];
+                for (int l = 0; l < group; ++l)
+                    sums[l] += head * rows[l][h];
+            }
+        }
+
+        for (int l = 0; l < group; ++l)
+        {
+            const int overlap = searchWidth - shifts[l];
+            for (int h = shared; h < overlap; ++h)
+                sums[l] += d[h] * rows[l][h];
+            consider (shifts[l], sums[l]);
+            spent += overlap;
+        }
+        budget -= spent;
+        nextCandidate += group;
     }
     return true;
 }

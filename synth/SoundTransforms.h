@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/CorrelationScreen.h"
+
 // Sample-level transforms behind the synth voice: resampling a captured sound
 // to another pitch, choosing where its loop restarts, and splicing the loop
 // seam. Plain C++ over raw channel pointers so they can be tested and measured
@@ -39,17 +41,36 @@ int findLoopPoint (const float* const* channels, int numChannels, int length, fl
 // length / 4 floats that must stay untouched until the search ends), and each
 // advance() tries shifts until about `budget` multiply-adds are spent,
 // returning true once every shift has been tried. The result is findLoopPoint's.
+//
+// After reserve(), a search that fits the given scratch screens the shifts
+// first (see CorrelationScreen) and sums only those that could win: the result
+// is the same, bit for bit, at a small part of the cost for a long sound.
 class LoopPointSearch
 {
 public:
+    // Allocates room to screen searches of sounds up to longestLength samples
+    // with the given scratch (which must outlive the search).
+    void reserve (int longestLength, CorrelationScratch* scratch);
+    size_t reservedBytes() const noexcept { return screen.reservedBytes(); }
+
     void begin (const float* const* channels, int numChannels, int length, const float* guide);
     bool advance (long long& budget);
     int loopPoint() const { return (base + bestShift) * 4; }
 
+    // Widest search (in guide samples) for a sound of the given length.
+    static int searchWidthFor (int length);
+
 private:
+    bool advanceScreened (long long& budget);
+    void consider (int candidate, float sum);
+
     const float* d = nullptr;
     int guideLength = 0, searchWidth = 0, base = 0, shift = 0, bestShift = 0;
     float best = 0.0f;
+    CorrelationScratch* scratch = nullptr;
+    CorrelationScreen screen;
+    bool screened = false, screenReady = false;
+    int nextCandidate = 0;
 };
 
 // Length of the buffer buildLoopSeam produces: the unplayed tail of the play

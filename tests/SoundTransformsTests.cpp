@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -313,6 +314,165 @@ TEST (FindLoopPointTest, StaysInsideTheSearchRange)
         EXPECT_LE (loop, (length / 4 - 1) * 4);
         EXPECT_EQ (loop % 4, 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Screened loop-point search: it must choose exactly the shift the full search
+// chooses, for sounds whose best scores lie far apart and for those whose
+// scores tie or nearly tie (steady tones, square waves, constants, silence),
+// at amplitudes where float products underflow and where they are large.
+
+struct ScreenCase
+{
+    const char* name;
+    Channels sound;
+};
+
+std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.name; }
+
+std::vector<float> scaled (std::vector<float> v, float gain)
+{
+    for (auto& s : v)
+        s *= gain;
+    return v;
+}
+
+std::vector<float> steadySine (int length, double period)
+{
+    std::vector<float> out ((size_t) length);
+    for (int t = 0; t < length; ++t)
+        out[(size_t) t] = (float) std::sin (2.0 * pi * t / period);
+    return out;
+}
+
+std::vector<ScreenCase> screenCases()
+{
+    std::vector<ScreenCase> cases;
+    for (int length : { 6144, 12288, 49152 })
+    {
+        const std::string n = std::to_string (length);
+        auto add = [&] (const std::string& what, Channels sound) {
+            static std::vector<std::string> names;
+            names.push_back (what + " " + n);
+            cases.push_back ({ names.back().c_str(), std::move (sound) });
+        };
+        add ("fading tone", { fadingTone (length, 97.3 * length / 3072, 1.2) });
+        add ("stereo fading tones", { fadingTone (length, 61.7 * length / 3072, 0.3), fadingTone (length, 61.7 * length / 3072, 2.0) });
+        add ("steady sine", { steadySine (length, 172.0) });
+        add ("steady sine, period off the guide", { steadySine (length, 173.37) });
+        add ("square wave", { squareWave (length, 400) });
+        add ("noise", { noise (length, (unsigned) length) });
+        add ("constant", { std::vector<float> ((size_t) length, 0.25f) });
+        add ("silence", { std::vector<float> ((size_t) length, 0.0f) });
+        add ("tone at 1e-22", { scaled (fadingTone (length, 97.3, 0.4), 1.0e-22f) });
+        add ("tone at 1e12", { scaled (fadingTone (length, 97.3, 0.4), 1.0e12f) });
+    }
+    return cases;
+}
+
+class ScreenedLoopPointTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P (ScreenedLoopPointTest, ChoosesWhatTheFullSearchChooses)
+{
+    const auto& sound = GetParam().sound;
+    const int length = (int) sound[0].size();
+    const auto pointers = readPointers (sound);
+
+    CorrelationScratch scratch;
+    scratch.reserve (LoopPointSearch::searchWidthFor (49152));
+    LoopPointSearch search;
+    search.reserve (length, &scratch);
+    std::vector<float> guide ((size_t) length / 4 + 1);
+    search.begin (pointers.data(), (int) sound.size(), length, guide.data());
+    long long unlimited = std::numeric_limits<long long>::max();
+    ASSERT_TRUE (search.advance (unlimited));
+
+    EXPECT_EQ (search.loopPoint(), loopPointByDefinition (sound, length));
+}
+
+INSTANTIATE_TEST_SUITE_P (Sounds, ScreenedLoopPointTest, ::testing::ValuesIn (screenCases()),
+                          [] (const auto& testInfo) {
+                              std::string name = testInfo.param.name;
+                              for (auto& ch : name)
+                                  if (! std::isalnum ((unsigned char) ch))
+                                      ch = '_';
+                              return name;
+                          });
+
+// A note prepared ahead searches a little at a time; notes started on demand
+// search in one go and use the same scratch in between. The search in steps
+// then starts its transform again, and both find the full search's loop point.
+TEST (ScreenedLoopPointSearch, SearchInStepsSurvivesOthersUsingTheScratch)
+{
+    const int length = 24576;
+    const Channels ahead { fadingTone (length, 173.1, 0.9) };
+    const Channels onDemand { fadingTone (length, 388.4, 2.5), fadingTone (length, 388.4, 0.1) };
+    const auto aheadPointers = readPointers (ahead);
+    const auto onDemandPointers = readPointers (onDemand);
+    const int onDemandLoop = loopPointByDefinition (onDemand, length);
+
+    CorrelationScratch scratch;
+    scratch.reserve (LoopPointSearch::searchWidthFor (length));
+    LoopPointSearch stepped, oneGo;
+    stepped.reserve (length, &scratch);
+    oneGo.reserve (length, &scratch);
+    std::vector<float> guideA ((size_t) length / 4), guideB ((size_t) length / 4);
+    stepped.begin (aheadPointers.data(), 1, length, guideA.data());
+
+    bool done = false;
+    int turns = 0;
+    for (; turns < 100000 && ! done; ++turns)
+    {
+        long long budget = 3000;
+        done = stepped.advance (budget);
+        if (turns % 7 == 3 && turns < 40)
+        {
+            oneGo.begin (onDemandPointers.data(), 2, length, guideB.data());
+            long long unlimited = std::numeric_limits<long long>::max();
+            ASSERT_TRUE (oneGo.advance (unlimited));
+            EXPECT_EQ (oneGo.loopPoint(), onDemandLoop);
+        }
+    }
+    ASSERT_TRUE (done);
+    EXPECT_GT (turns, 40);
+    EXPECT_EQ (stepped.loopPoint(), loopPointByDefinition (ahead, length));
+}
+
+// The screen keeps the winner and, for a voiced sound, little else: the
+// shifts near each whole number of periods. Without a scratch, or for values
+// a float sum could overflow on, it declines and the full search runs.
+TEST (CorrelationScreenTest, KeepsTheWinnerAmongFewShiftsAndDeclinesWhatItCannotBound)
+{
+    const int length = 49152;
+    const Channels tone { fadingTone (length, 412.0, 0.6) };
+    const int width = LoopPointSearch::searchWidthFor (length);
+    const int base = length / 4 - width;
+    std::vector<float> guide ((size_t) length / 4);
+    for (int j = 0; j < length / 4; ++j)
+        guide[(size_t) j] = tone[0][(size_t) (4 * j)];
+
+    CorrelationScratch scratch;
+    scratch.reserve (width);
+    CorrelationScreen screen;
+    screen.reserve (width);
+    ASSERT_TRUE (screen.begin (&scratch, guide.data(), guide.data() + base, width));
+    long long unlimited = std::numeric_limits<long long>::max();
+    ASSERT_TRUE (screen.advance (unlimited));
+
+    const int winner = loopPointByDefinition (tone, length) / 4 - base;
+    const std::vector<int> kept (screen.candidates(), screen.candidates() + screen.candidateCount());
+    EXPECT_TRUE (std::find (kept.begin(), kept.end(), winner) != kept.end()) << "winner " << winner;
+    EXPECT_LT (screen.candidateCount(), width / 20);
+    EXPECT_TRUE (std::is_sorted (kept.begin(), kept.end()));
+
+    EXPECT_FALSE (screen.begin (nullptr, guide.data(), guide.data() + base, width));
+    EXPECT_FALSE (screen.begin (&scratch, guide.data(), guide.data() + base, width + 1));
+    auto loud = guide;
+    loud[17] = 3.0e20f;
+    EXPECT_FALSE (screen.begin (&scratch, loud.data(), loud.data() + base, width));
+    auto broken = guide;
+    broken[(size_t) base + 5] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE (screen.begin (&scratch, broken.data(), broken.data() + base, width));
 }
 
 // ---------------------------------------------------------------------------

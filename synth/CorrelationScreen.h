@@ -1,0 +1,81 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+// The loop-point search compares the head of a guide with the same guide
+// delayed, for every shift, through a float sum whose exact rounding decides
+// which shift wins. Computing every sum that way is quadratic in the sound's
+// length. The screen below finds the few shifts that could win instead: an FFT
+// cross-correlation in double precision gives every sum almost exactly, and a
+// strict bound on how far the float sum can lie from it rules out every shift
+// whose best possible mean product is below some other shift's worst possible
+// one. Only the shifts left over need their float sum; among them the first
+// maximum is the first maximum of all.
+
+// Storage for the FFT, shared by the screens of one owner (they all run on one
+// thread). A screen whose storage another screen used in between starts its
+// FFT again; so only one screen may be worked on in steps at a time, and any
+// other must finish within one call.
+class CorrelationScratch
+{
+public:
+    // Allocates room for screens of searches up to longestWidth shifts.
+    void reserve (int longestWidth);
+    int longestWidth() const noexcept { return widthLimit; }
+    size_t reservedBytes() const noexcept;
+
+private:
+    friend class CorrelationScreen;
+    std::vector<std::complex<double>> buffer;   // the transform being worked on
+    std::vector<std::complex<double>> twiddles; // e^(-2 pi i k / largest size), k < largest size / 2
+    int largestSize = 0, widthLimit = 0;
+    uint64_t user = 0, lastTicket = 0;
+};
+
+class CorrelationScreen
+{
+public:
+    // Allocates room for the candidates of searches up to longestWidth shifts.
+    void reserve (int longestWidth);
+    size_t reservedBytes() const noexcept;
+
+    // Shift i pairs head[h] with delayed[i + h] for h < width - i, i < width.
+    // Both arrays must stay unchanged until the screen is done. Returns false,
+    // leaving nothing to do, when the screen cannot be used for these values:
+    // no scratch, too wide for the storage, too narrow to be worth it, or
+    // values that are not finite or so large that a float sum could overflow.
+    bool begin (CorrelationScratch* scratch, const float* head, const float* delayed, int width);
+
+    // Works until about `budget` multiply-adds' worth of work is spent (taking
+    // it from budget); true once the candidates are known.
+    bool advance (long long& budget);
+
+    // The shifts that could hold the first maximum, in increasing order.
+    const int* candidates() const noexcept { return candidateList.data(); }
+    int candidateCount() const noexcept { return count; }
+
+    // Searches narrower than this are cheaper to run in full.
+    static constexpr int narrowestWorthScreening = 512;
+
+private:
+    enum class Phase { pack, forwardReorder, forwardStages, combine, inverseReorder, inverseStages, bounds, collect, done };
+
+    void pack();
+    void reorder();
+    void stage (int halfSpan);
+    void combine();
+    void bounds();
+    void collect();
+
+    CorrelationScratch* scratch = nullptr;
+    const float* a = nullptr;
+    const float* b = nullptr;
+    int width = 0, size = 0, stages = 0, stageIndex = 0;
+    uint64_t ticket = 0;
+    Phase phase = Phase::done;
+    double lowestWinner = 0.0;
+    std::vector<int> candidateList;
+    int count = 0;
+};
