@@ -1,6 +1,6 @@
 #pragma once
 
-#include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,8 +28,12 @@ public:
 
 private:
     friend class CorrelationScreen;
-    std::vector<std::complex<double>> buffer;   // the transform being worked on
-    std::vector<std::complex<double>> twiddles; // e^(-2 pi i k / largest size), k < largest size / 2
+    // The transform being worked on, real and imaginary parts apart so that
+    // the butterflies run on whole vectors.
+    std::vector<double> real, imaginary;
+    // The butterflies' factors e^(-i pi j / h) at [h + j] for j < h: the same
+    // for every transform size, and contiguous within a stage.
+    std::vector<double> twiddleReal, twiddleImaginary;
     int largestSize = 0, widthLimit = 0;
     uint64_t user = 0, lastTicket = 0;
 };
@@ -60,11 +64,11 @@ public:
     static constexpr int narrowestWorthScreening = 512;
 
 private:
-    enum class Phase { pack, forwardReorder, forwardStages, combine, inverseReorder, inverseStages, bounds, collect, done };
+    enum class Phase { pack, forwardStages, combine, inverseStages, bounds, collect, done };
 
     void pack();
-    void reorder();
-    void stage (int halfSpan);
+    void splittingStage (int halfSpan);
+    void mergingStage (int halfSpan);
     void combine();
     void bounds();
     void collect();

@@ -174,7 +174,8 @@ bool RenditionCache::workAhead (long long budget)
             ahead.workspace.resample (ahead.source, note);
             ahead.workspace.search.begin (ahead.workspace.sound, ahead.workspace.channels, ahead.workspace.length, ahead.workspace.guide);
             ahead.searching = true;
-            budget -= (long long) ahead.workspace.channels * ahead.workspace.length;
+            // Resampling costs about eight multiply-adds' time per sample.
+            budget -= 8LL * ahead.workspace.channels * ahead.workspace.length;
         }
 
         if (! ahead.workspace.search.advance (budget))

@@ -1,5 +1,7 @@
 // Cost of the work one note start does in a synth voice: resampling a
-// 3072-sample stereo sound to the note and searching its loop point.
+// 3072-sample stereo sound to the note and searching its loop point, in full
+// and screened.
+#include "synth/RenditionCache.h"
 #include "synth/SoundTransforms.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +52,60 @@ void noteStart (benchmark::State& state)
     state.counters["samples"] = length;
 }
 
+// The same with the screened search the plug-in uses: scratch and guide
+// prepared once, as prepare() does.
+void screenedNoteStart (benchmark::State& state)
+{
+    const int semitones = (int) state.range (0);
+    const auto source = makeStereoSound();
+    const float ratio = transpositionRatio (semitones);
+    const int length = transposedLength (soundLength, rootNote, semitones);
+
+    std::vector<std::vector<float>> transposed (2, std::vector<float> ((size_t) length));
+    const float* channels[2] = { transposed[0].data(), transposed[1].data() };
+    std::vector<float> guide ((size_t) length / 4 + 1);
+    CorrelationScratch scratch;
+    scratch.reserve (LoopPointSearch::searchWidthFor (length));
+    LoopPointSearch search;
+    search.reserve (length, &scratch);
+
+    for (auto _ : state)
+    {
+        for (size_t c = 0; c < 2; ++c)
+            transposeChannel (source[c].data(), soundLength, ratio, transposed[c].data(), length);
+
+        search.begin (channels, 2, length, guide.data());
+        long long unlimited = 1LL << 62;
+        search.advance (unlimited);
+        benchmark::DoNotOptimize (search.loopPoint());
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["samples"] = length;
+}
+
+// A whole rendition as a note start builds it when nothing was prepared
+// ahead: resampling, the screened search and the looped stream. Each
+// iteration is a new timbre, so nothing comes from the cache.
+void renditionOnDemand (benchmark::State& state)
+{
+    const int semitones = (int) state.range (0);
+    const auto source = makeStereoSound();
+    juce::AudioBuffer<float> timbre (2, soundLength);
+    for (int c = 0; c < 2; ++c)
+        timbre.copyFrom (c, 0, source[(size_t) c].data(), soundLength);
+
+    RenditionCache cache;
+    cache.prepare (2560 * 1024, soundLength * 32, 256, soundLength * 16);
+    uint32_t generation = 0;
+    for (auto _ : state)
+    {
+        const int id = cache.acquire ({ &timbre, rootNote, ++generation }, rootNote + semitones);
+        benchmark::DoNotOptimize (id);
+        cache.release (id);
+    }
+}
+
 void transpositionOnly (benchmark::State& state)
 {
     const int semitones = (int) state.range (0);
@@ -68,6 +124,8 @@ void transpositionOnly (benchmark::State& state)
 } // namespace
 
 BENCHMARK (noteStart)->Arg (0)->Arg (-12)->Arg (-24)->Arg (-48)->Unit (benchmark::kMicrosecond);
+BENCHMARK (screenedNoteStart)->Arg (0)->Arg (-12)->Arg (-24)->Arg (-48)->Unit (benchmark::kMicrosecond);
+BENCHMARK (renditionOnDemand)->Arg (0)->Arg (-12)->Arg (-24)->Arg (-48)->Unit (benchmark::kMicrosecond);
 BENCHMARK (transpositionOnly)->Arg (0)->Arg (-12)->Arg (-24)->Arg (-48)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
