@@ -22,8 +22,10 @@ void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumR
     onDemand.search.reserve (longestSound, &screenScratch);
     ahead.workspace.search.reserve (longestAhead, &screenScratch);
     ahead.count = ahead.next = 0;
-    ahead.searching = false;
+    ahead.searching = ahead.waitingForRoom = false;
     useClock = 0;
+    inForce = 0;
+    anyInForce = false;
 }
 
 size_t RenditionCache::reservedBytes() const noexcept
@@ -48,6 +50,8 @@ bool RenditionCache::isCached (uint32_t generation, int note) const noexcept
 
 int RenditionCache::acquire (const Source& source, int note)
 {
+    inForce = source.generation;
+    anyInForce = true;
     int id = find (source.generation, note);
     if (id < 0)
         id = build (source, note);
@@ -144,7 +148,7 @@ void RenditionCache::planAhead (const Source& source, const int* notes, int coun
     // The same generation is the same sound, wherever its buffer lives: a
     // search in progress for it goes on.
     if (ahead.source.generation != source.generation)
-        ahead.searching = false;
+        ahead.searching = ahead.waitingForRoom = false;
     ahead.source = source;
     ahead.count = std::min (count, (int) ahead.notes.size());
     std::copy (notes, notes + ahead.count, ahead.notes.begin());
@@ -153,6 +157,23 @@ void RenditionCache::planAhead (const Source& source, const int* notes, int coun
 
 bool RenditionCache::workAhead (long long budget)
 {
+    if (ahead.waitingForRoom)
+    {
+        if (anyInForce && inForce == ahead.waitingSince)
+            return false; // nothing can have made room yet
+        ahead.waitingForRoom = false;
+        if (! isCached (ahead.source.generation, ahead.note))
+        {
+            budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
+            if (store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false) < 0)
+            {
+                ahead.waitingForRoom = true;
+                ahead.waitingSince = inForce;
+                return false;
+            }
+        }
+    }
+
     while (budget > 0)
     {
         if (! ahead.searching)
@@ -182,10 +203,14 @@ bool RenditionCache::workAhead (long long budget)
             return false;
 
         ahead.searching = false;
-        if (! isCached (ahead.source.generation, ahead.note))
-            if (const int id = store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false); id >= 0)
-                slots[(size_t) id].lastUse = ++useClock;
         budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
+        if (! isCached (ahead.source.generation, ahead.note)
+            && store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false) < 0)
+        {
+            ahead.waitingForRoom = true;
+            ahead.waitingSince = inForce;
+            return false;
+        }
     }
     return false;
 }
@@ -199,10 +224,11 @@ int RenditionCache::store (const Source& source, int note, Workspace& work, int 
 
     // A free slot, making one if every slot is taken.
     auto freeSlot = std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
+    const bool forAhead = ! mayAllocate;
     while (freeSlot == slots.end())
     {
-        if (! evictLeastRecentlyUsed())
-            return -1; // every slot sounds at once: the note stays silent
+        if (! evictLeastRecentlyUsed (forAhead))
+            return -1; // every slot sounds at once (or, ahead, is wanted): no room
         freeSlot = std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
     }
 
@@ -251,7 +277,7 @@ int RenditionCache::store (const Source& source, int note, Workspace& work, int 
     const size_t used = firstFloats + overlapFloats * (size_t) (segments - 1);
     size_t offset = 0;
     bool inArena = allocate (used, offset);
-    while (! inArena && evictLeastRecentlyUsed())
+    while (! inArena && evictLeastRecentlyUsed (forAhead))
         inArena = allocate (used, offset);
     if (! inArena)
     {
@@ -336,14 +362,30 @@ void RenditionCache::discard (Slot& slot)
     slot.references = 0;
 }
 
-bool RenditionCache::evictLeastRecentlyUsed()
+bool RenditionCache::mayEvict (const Slot& slot, bool forAhead, bool anyGeneration) const noexcept
 {
-    Slot* oldest = nullptr;
-    for (auto& slot : slots)
-        if (slot.used && slot.references == 0 && (oldest == nullptr || slot.lastUse < oldest->lastUse))
-            oldest = &slot;
-    if (oldest == nullptr)
+    if (! slot.used || slot.references > 0)
         return false;
-    discard (*oldest);
-    return true;
+    const bool wanted = (anyInForce && slot.generation == inForce)
+                     || (ahead.count > 0 && slot.generation == ahead.source.generation);
+    return ! wanted || (anyGeneration && ! forAhead);
+}
+
+bool RenditionCache::evictLeastRecentlyUsed (bool forAhead)
+{
+    // Sounds no longer wanted first; a note start may then take any rendition
+    // that is not sounding, a note prepared ahead may not.
+    for (bool anyGeneration : { false, true })
+    {
+        Slot* oldest = nullptr;
+        for (auto& slot : slots)
+            if (mayEvict (slot, forAhead, anyGeneration) && (oldest == nullptr || slot.lastUse < oldest->lastUse))
+                oldest = &slot;
+        if (oldest != nullptr)
+        {
+            discard (*oldest);
+            return true;
+        }
+    }
+    return false;
 }

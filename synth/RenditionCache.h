@@ -19,8 +19,11 @@
 // Everything lives in storage sized by prepare(): no note start allocates
 // unless a note is shifted further down than prepare() planned for, or more
 // distinct notes sound at once than the storage holds. Renditions no voice is
-// playing stay cached for later notes and give way, least recently used
-// first, when room is needed. Audio thread only, after prepare().
+// playing stay cached for later notes and give way when room is needed: those
+// of sounds no longer in force first, least recently used first. A rendition
+// prepared ahead never pushes out one of the sound in force, nor one prepared
+// for the same sound; it waits for the next sound to take over instead.
+// Audio thread only, after prepare().
 class RenditionCache
 {
 public:
@@ -138,6 +141,10 @@ private:
         std::array<int, 64> notes {};
         int count = 0, next = 0;
         bool searching = false;
+        // A note whose sound is ready but found no room: it is stored once the
+        // sound in force changes and older ones may give way.
+        bool waitingForRoom = false;
+        uint32_t waitingSince = 0;
         int note = 0;
         Workspace workspace;
     };
@@ -148,7 +155,8 @@ private:
     int store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate);
     bool allocate (size_t size, size_t& offset);
     void free (size_t offset, size_t size);
-    bool evictLeastRecentlyUsed();
+    bool evictLeastRecentlyUsed (bool forAhead);
+    bool mayEvict (const Slot& slot, bool forAhead, bool anyGeneration) const noexcept;
     void discard (Slot& slot);
 
     // The loop searches' shared FFT storage: sized for the longest sound
@@ -160,4 +168,7 @@ private:
     Workspace onDemand;
     AheadJob ahead;
     uint64_t useClock = 0;
+    // The generation of the latest note start: the sound in force.
+    uint32_t inForce = 0;
+    bool anyInForce = false;
 };

@@ -126,3 +126,35 @@ TEST (RenditionCache, SharesANoteAndKeepsWhatIsSoundingWhenRoomRunsOut)
         cache.release (id);
     EXPECT_GE (cache.acquire (s, 40), 0);
 }
+
+// Work ahead prepares the next sound's notes without pushing out the sound in
+// force, which the current notes still draw on: it takes room from older
+// sounds, and when there is none it waits until the next sound takes over.
+TEST (RenditionCache, WorkAheadKeepsTheSoundInForceAndWaitsForItsTurn)
+{
+    const auto sound = voiceLikeSound (2, 4);
+    RenditionCache cache;
+    cache.prepare (1 << 20, 3072 * 4, 4, 3072 * 4); // four slots, room to spare
+    const RenditionCache::Source older { &sound, 60, 1 }, inForce { &sound, 60, 2 }, next { &sound, 60, 3 };
+
+    cache.prepareNote (older, 60);
+    for (int note : { 60, 61, 62 })
+        cache.release (cache.acquire (inForce, note));
+
+    const int planned[] = { 60, 61 };
+    cache.planAhead (next, planned, 2);
+    const long long plenty = 1LL << 40;
+    EXPECT_FALSE (cache.workAhead (plenty));
+    EXPECT_FALSE (cache.isCached (1, 60));   // the older sound gave way
+    EXPECT_TRUE (cache.isCached (3, 60));
+    EXPECT_FALSE (cache.isCached (3, 61));   // no more room without the sound in force
+    for (int note : { 60, 61, 62 })
+        EXPECT_TRUE (cache.isCached (2, note));
+    EXPECT_FALSE (cache.workAhead (plenty)); // nothing changed: still waiting
+
+    // The next sound takes over; the waiting note is stored at once.
+    cache.release (cache.acquire (next, 60));
+    EXPECT_TRUE (cache.workAhead (plenty));
+    EXPECT_TRUE (cache.isCached (3, 61));
+    EXPECT_EQ (cachedStream (cache, cache.acquire (next, 61), 2, 9000), referenceStream (sound, 60, 61, 9000));
+}
