@@ -324,7 +324,7 @@ TEST (FindLoopPointTest, StaysInsideTheSearchRange)
 
 struct ScreenCase
 {
-    const char* name;
+    std::string name;
     Channels sound;
 };
 
@@ -352,9 +352,7 @@ std::vector<ScreenCase> screenCases()
     {
         const std::string n = std::to_string (length);
         auto add = [&] (const std::string& what, Channels sound) {
-            static std::vector<std::string> names;
-            names.push_back (what + " " + n);
-            cases.push_back ({ names.back().c_str(), std::move (sound) });
+            cases.push_back ({ what + " " + n, std::move (sound) });
         };
         add ("fading tone", { fadingTone (length, 97.3 * length / 3072, 1.2) });
         add ("stereo fading tones", { fadingTone (length, 61.7 * length / 3072, 0.3), fadingTone (length, 61.7 * length / 3072, 2.0) });
