@@ -30,58 +30,63 @@ std::vector<std::vector<float>> makeStereoSound()
     return sound;
 }
 
-void noteStart (benchmark::State& state)
+// The stereo sound resampled to a note, as each note start does it.
+struct Transposition
 {
-    const int semitones = (int) state.range (0);
-    const auto source = makeStereoSound();
-    const float ratio = transpositionRatio (semitones);
-    const int length = transposedLength (soundLength, rootNote, semitones);
+    explicit Transposition (int semitones)
+        : source (makeStereoSound()),
+          ratio (transpositionRatio (semitones)),
+          length (transposedLength (soundLength, rootNote, semitones)),
+          transposed (2, std::vector<float> ((size_t) length))
+    {
+    }
 
-    std::vector<std::vector<float>> transposed (2, std::vector<float> ((size_t) length));
-    const float* channels[2] = { transposed[0].data(), transposed[1].data() };
-
-    for (auto _ : state)
+    void run()
     {
         for (size_t c = 0; c < 2; ++c)
             transposeChannel (source[c].data(), soundLength, ratio, transposed[c].data(), length);
-
-        benchmark::DoNotOptimize (findLoopPoint (channels, 2, length));
-        benchmark::ClobberMemory();
     }
 
-    state.counters["samples"] = length;
+    std::vector<std::vector<float>> source;
+    float ratio;
+    int length;
+    std::vector<std::vector<float>> transposed;
+    const float* channels[2] = { transposed[0].data(), transposed[1].data() };
+};
+
+void noteStart (benchmark::State& state)
+{
+    Transposition note ((int) state.range (0));
+    for (auto _ : state)
+    {
+        note.run();
+        benchmark::DoNotOptimize (findLoopPoint (note.channels, 2, note.length));
+        benchmark::ClobberMemory();
+    }
+    state.counters["samples"] = note.length;
 }
 
 // The same with the screened search the plug-in uses: scratch and guide
 // prepared once, as prepare() does.
 void screenedNoteStart (benchmark::State& state)
 {
-    const int semitones = (int) state.range (0);
-    const auto source = makeStereoSound();
-    const float ratio = transpositionRatio (semitones);
-    const int length = transposedLength (soundLength, rootNote, semitones);
-
-    std::vector<std::vector<float>> transposed (2, std::vector<float> ((size_t) length));
-    const float* channels[2] = { transposed[0].data(), transposed[1].data() };
-    std::vector<float> guide ((size_t) length / 4 + 1);
+    Transposition note ((int) state.range (0));
+    std::vector<float> guide ((size_t) note.length / 4 + 1);
     CorrelationScratch scratch;
-    scratch.reserve (LoopPointSearch::searchWidthFor (length));
+    scratch.reserve (LoopPointSearch::searchWidthFor (note.length));
     LoopPointSearch search;
-    search.reserve (length, &scratch);
+    search.reserve (note.length, &scratch);
 
     for (auto _ : state)
     {
-        for (size_t c = 0; c < 2; ++c)
-            transposeChannel (source[c].data(), soundLength, ratio, transposed[c].data(), length);
-
-        search.begin (channels, 2, length, guide.data());
+        note.run();
+        search.begin (note.channels, 2, note.length, guide.data());
         long long unlimited = 1LL << 62;
         search.advance (unlimited);
         benchmark::DoNotOptimize (search.loopPoint());
         benchmark::ClobberMemory();
     }
-
-    state.counters["samples"] = length;
+    state.counters["samples"] = note.length;
 }
 
 // A whole rendition as a note start builds it when nothing was prepared
@@ -108,16 +113,10 @@ void renditionOnDemand (benchmark::State& state)
 
 void transpositionOnly (benchmark::State& state)
 {
-    const int semitones = (int) state.range (0);
-    const auto source = makeStereoSound();
-    const float ratio = transpositionRatio (semitones);
-    const int length = transposedLength (soundLength, rootNote, semitones);
-    std::vector<float> out ((size_t) length);
-
+    Transposition note ((int) state.range (0));
     for (auto _ : state)
     {
-        for (size_t c = 0; c < 2; ++c)
-            transposeChannel (source[c].data(), soundLength, ratio, out.data(), length);
+        note.run();
         benchmark::ClobberMemory();
     }
 }
