@@ -221,8 +221,7 @@ void SynthVoice::mixIntoOutput (const juce::AudioBuffer<float>& render, juce::Au
     for (int done = 0; done < numSamples; done += chunk)
     {
         const int n = std::min (chunk, numSamples - done);
-        for (int i = 0; i < n; ++i)
-            envelope[i] = adsr.getNextSample();
+        adsr.fill (envelope, n);
 
         const float* a = in0 + done;
         const float* b = in1 + done;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/Envelope.h"
 #include "synth/RenditionCache.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -79,8 +80,8 @@ private:
     RenditionCache* cache = nullptr;
     std::unique_ptr<RenditionCache> ownCache;
 
-    juce::ADSR adsr;
-    juce::ADSR::Parameters adsrParams { 0.1f, 0.1f, 1.0f, 0.1f };
+    Envelope adsr;
+    Envelope::Parameters adsrParams { 0.1f, 0.1f, 1.0f, 0.1f };
     RenditionCache::Source source;
     juce::AudioBuffer<float> ownSource;
 
