@@ -162,55 +162,58 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
     if (! isVoiceActive() || (rendition < 0 && ! tiny))
         return;
 
-    const int outputChannels = outputBuffer.getNumChannels();
-    auto& render = scratchFor (outputChannels, numSamples);
+    const auto mix = mixFor (outputBuffer, startSample, numSamples);
 
     if (tiny)
     {
+        auto& render = scratchFor (outputBuffer.getNumChannels(), numSamples);
         render.clear();
         fillFromTiny (render, numSamples);
+        if (mix.active)
+            mixRun (mix, render.getReadPointer (0), render.getReadPointer (1 % render.getNumChannels()), 0, numSamples);
     }
     else
     {
-        fillFromRendition (render, numSamples);
+        mixFromRendition (mix, numSamples);
     }
-
-    mixIntoOutput (render, outputBuffer, startSample, numSamples);
 
     if (! adsr.isActive())
         freeNote();
 }
 
-void SynthVoice::mixIntoOutput (const juce::AudioBuffer<float>& render, juce::AudioBuffer<float>& outputBuffer,
-                                int startSample, int numSamples)
+SynthVoice::Mix SynthVoice::mixFor (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) const
+{
+    Mix mix;
+    const int outputChannels = outputBuffer.getNumChannels();
+    // An envelope idle at the start of the block silences the block.
+    mix.active = outputChannels >= 1 && numSamples > 0 && adsr.isActive();
+    if (outputChannels < 1)
+        return mix;
+
+    mix.stereo = outputChannels >= 2;
+    if (mix.stereo)
+    {
+        // Constant power: the two gains are the cosine and sine of a quarter
+        // turn swept by the pan.
+        const float angle = (pan + 1.0f) * 3.1415927f * 0.25f;
+        mix.leftGain = std::cos (angle);
+        mix.rightGain = std::sin (angle);
+    }
+    mix.left = outputBuffer.getWritePointer (0, startSample);
+    mix.right = mix.stereo ? outputBuffer.getWritePointer (1, startSample) : nullptr;
+    // A zero gain adds nothing at all, not even a zero.
+    mix.addLeft = mix.leftGain != 0.0f;
+    mix.addRight = mix.stereo && mix.rightGain != 0.0f;
+    return mix;
+}
+
+void SynthVoice::mixRun (const Mix& mix, const float* a, const float* b, int at, int numSamples)
 {
     // One pass does what the fixed gain, the envelope and the panned add would
     // do one after the other, with the same roundings in the same order: each
     // sample times 0.1, times the envelope, times the channel's pan gain, added
     // to the output.
-    const int outputChannels = outputBuffer.getNumChannels();
-    if (outputChannels < 1 || numSamples <= 0 || ! adsr.isActive())
-        return; // an idle envelope silences the block
-
-    float leftGain = 1.0f, rightGain = 0.0f;
-    const bool stereo = outputChannels >= 2;
-    if (stereo)
-    {
-        // Constant power: the two gains are the cosine and sine of a quarter
-        // turn swept by the pan.
-        const float angle = (pan + 1.0f) * 3.1415927f * 0.25f;
-        leftGain = std::cos (angle);
-        rightGain = std::sin (angle);
-    }
-
-    const float* in0 = render.getReadPointer (0);
-    const float* in1 = render.getReadPointer (1 % render.getNumChannels());
-    float* out0 = outputBuffer.getWritePointer (0, startSample);
-    float* out1 = stereo ? outputBuffer.getWritePointer (1, startSample) : nullptr;
-    // A zero gain adds nothing at all, not even a zero.
-    const bool addLeft = leftGain != 0.0f;
-    const bool addRight = stereo && rightGain != 0.0f;
-
+    //
     // The framework's envelope multiplies a block held at its sustain level by
     // that level as a whole; sample by sample gives the same values (a level
     // of 1 leaves a sample as it is, a level of 0 makes it a zero that adds
@@ -223,37 +226,37 @@ void SynthVoice::mixIntoOutput (const juce::AudioBuffer<float>& render, juce::Au
         const int n = std::min (chunk, numSamples - done);
         adsr.fill (envelope, n);
 
-        const float* a = in0 + done;
-        const float* b = in1 + done;
-        float* left = out0 + done;
-        if (! stereo)
+        const float* x = a + done;
+        float* left = mix.left + at + done;
+        if (! mix.stereo)
         {
             for (int i = 0; i < n; ++i)
-                left[i] += (a[i] * voiceGain) * envelope[i];
+                left[i] += (x[i] * voiceGain) * envelope[i];
             continue;
         }
-        if (addLeft)
+        if (mix.addLeft)
             for (int i = 0; i < n; ++i)
-                left[i] += ((a[i] * voiceGain) * envelope[i]) * leftGain;
-        if (addRight)
+                left[i] += ((x[i] * voiceGain) * envelope[i]) * mix.leftGain;
+        if (mix.addRight)
         {
-            float* right = out1 + done;
+            const float* y = b + done;
+            float* right = mix.right + at + done;
             for (int i = 0; i < n; ++i)
-                right[i] += ((b[i] * voiceGain) * envelope[i]) * rightGain;
+                right[i] += ((y[i] * voiceGain) * envelope[i]) * mix.rightGain;
         }
     }
 }
 
-void SynthVoice::fillFromRendition (juce::AudioBuffer<float>& render, int numSamples)
+void SynthVoice::mixFromRendition (const Mix& mix, int numSamples)
 {
     const auto stream = cache->stream (rendition);
     if (stream.first == nullptr || stream.loopLength <= 0)
         return;
 
-    const int renderChannels = render.getNumChannels();
-    int written = 0;
-
     // The stream plays each segment for one loop length; the last one repeats.
+    // Each contiguous run of it is mixed straight from the shared rendition.
+    const int rightChannel = mix.stereo ? 1 % stream.channels : 0;
+    int written = 0;
     while (written < numSamples)
     {
         if (offset >= stream.loopLength)
@@ -261,18 +264,12 @@ void SynthVoice::fillFromRendition (juce::AudioBuffer<float>& render, int numSam
             offset = 0;
             segment = std::min (segment + 1, stream.segments - 1);
         }
-        int run = numSamples - written;
-        for (int c = 0; c < renderChannels; ++c)
-        {
-            int contiguous = 0;
-            stream.at (segment, c % stream.channels, offset, contiguous);
-            run = std::min (run, contiguous);
-        }
-        for (int c = 0; c < renderChannels; ++c)
-        {
-            int contiguous = 0;
-            render.copyFrom (c, written, stream.at (segment, c % stream.channels, offset, contiguous), run);
-        }
+        int contiguous = 0;
+        const float* a = stream.at (segment, 0, offset, contiguous);
+        const float* b = stream.at (segment, rightChannel, offset, contiguous);
+        const int run = std::min (numSamples - written, contiguous);
+        if (mix.active)
+            mixRun (mix, a, b, written, run);
         offset += run;
         written += run;
     }

@@ -68,11 +68,22 @@ private:
     void freeNote();
     void releaseRendition() noexcept;
     bool startTinyNote (int length, int semitones);
-    void fillFromRendition (juce::AudioBuffer<float>& render, int numSamples);
     void fillFromTiny (juce::AudioBuffer<float>& render, int numSamples);
     void makeTinySeam();
-    void mixIntoOutput (const juce::AudioBuffer<float>& render, juce::AudioBuffer<float>& outputBuffer,
-                        int startSample, int numSamples);
+
+    // Where and how a block's samples go into the output.
+    struct Mix
+    {
+        bool active = false, stereo = false, addLeft = false, addRight = false;
+        float leftGain = 1.0f, rightGain = 0.0f;
+        float* left = nullptr;
+        float* right = nullptr;
+    };
+    Mix mixFor (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) const;
+    // Mixes numSamples of the sound (a: left or mono, b: right) into the
+    // output from sample `at` of the block on, taking as many envelope values.
+    void mixRun (const Mix& mix, const float* a, const float* b, int at, int numSamples);
+    void mixFromRendition (const Mix& mix, int numSamples);
 
     static constexpr float voiceGain = 0.1f;
     juce::AudioBuffer<float>& scratchFor (int channels, int numSamples);
