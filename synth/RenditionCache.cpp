@@ -2,6 +2,7 @@
 #include "synth/SoundTransforms.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -94,6 +95,25 @@ int RenditionCache::resampledLength (const Source& source, int note) noexcept
     return transposedLength (source.buffer->getNumSamples(), source.rootNote, note - source.rootNote);
 }
 
+int RenditionCache::distinctChannels (const Source& source) noexcept
+{
+    // A mono signal on a stereo track gives a timbre whose channels are the
+    // same samples: every channel of its renditions would be too, so one is
+    // kept and played on all of them. (Up to 1e30, so that the loop search's
+    // channel average of equal values is that value exactly.)
+    const auto& buffer = *source.buffer;
+    const int channels = buffer.getNumChannels();
+    const int samples = buffer.getNumSamples();
+    const float* first = buffer.getReadPointer (0);
+    for (int t = 0; t < samples; ++t)
+        if (! (std::abs (first[t]) <= 1.0e30f))
+            return channels;
+    for (int c = 1; c < channels; ++c)
+        if (std::memcmp (buffer.getReadPointer (c), first, sizeof (float) * (size_t) samples) != 0)
+            return channels;
+    return 1;
+}
+
 bool RenditionCache::Workspace::layOut (int channelCount, int soundLength, bool mayGrow)
 {
     channels = std::min (channelCount, maximumChannels);
@@ -131,7 +151,7 @@ int RenditionCache::build (const Source& source, int note)
     const int length = resampledLength (source, note);
     if (length < minimumLength)
         return -1;
-    if (! onDemand.layOut (source.buffer->getNumChannels(), length, true))
+    if (! onDemand.layOut (distinctChannels (source), length, true))
         return -1;
     onDemand.resample (source, note);
     ++builtOnDemand;
@@ -185,7 +205,7 @@ bool RenditionCache::workAhead (long long budget)
                 const int candidate = ahead.notes[(size_t) ahead.next++];
                 const int length = resampledLength (ahead.source, candidate);
                 if (length >= minimumLength && ! isCached (ahead.source.generation, candidate)
-                    && ahead.workspace.layOut (ahead.source.buffer->getNumChannels(), length, false))
+                    && ahead.workspace.layOut (distinctChannels (ahead.source), length, false))
                     note = candidate;
             }
             if (note < 0)

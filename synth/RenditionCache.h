@@ -150,6 +150,7 @@ private:
     };
 
     static int resampledLength (const Source& source, int note) noexcept;
+    static int distinctChannels (const Source& source) noexcept;
     int find (uint32_t generation, int note) const noexcept;
     int build (const Source& source, int note);
     int store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate);

@@ -158,3 +158,37 @@ TEST (RenditionCache, WorkAheadKeepsTheSoundInForceAndWaitsForItsTurn)
     EXPECT_TRUE (cache.isCached (3, 61));
     EXPECT_EQ (cachedStream (cache, cache.acquire (next, 61), 2, 9000), referenceStream (sound, 60, 61, 9000));
 }
+
+// A timbre whose channels hold the same samples (a mono signal on a stereo
+// track) is kept as one channel and played on both: the stream is exactly the
+// two-channel one. A single differing sample keeps both channels.
+TEST (RenditionCache, SameChannelsAreKeptOnceAndPlayExactlyAsTwo)
+{
+    const auto mono = voiceLikeSound (1, 5);
+    juce::AudioBuffer<float> doubled (2, 3072);
+    for (int c = 0; c < 2; ++c)
+        doubled.copyFrom (c, 0, mono, 0, 0, 3072);
+    auto nearlyDoubled = doubled;
+    nearlyDoubled.setSample (1, 1000, nearlyDoubled.getSample (1, 1000) + 0.001f);
+
+    RenditionCache cache;
+    cache.prepare (1 << 20, 3072 * 16);
+    uint32_t generation = 0;
+    for (int shift : { 0, -13, -30, 9 })
+    {
+        SCOPED_TRACE ("shift " + std::to_string (shift));
+        const int samples = 3 * transposedLength (3072, 60, shift) + 700;
+
+        const int same = cache.acquire ({ &doubled, 60, ++generation }, 60 + shift);
+        ASSERT_GE (same, 0);
+        EXPECT_EQ (cache.stream (same).channels, 1);
+        EXPECT_EQ (cachedStream (cache, same, 2, samples), referenceStream (doubled, 60, 60 + shift, samples));
+        cache.release (same);
+
+        const int different = cache.acquire ({ &nearlyDoubled, 60, ++generation }, 60 + shift);
+        ASSERT_GE (different, 0);
+        EXPECT_EQ (cache.stream (different).channels, 2);
+        EXPECT_EQ (cachedStream (cache, different, 2, samples), referenceStream (nearlyDoubled, 60, 60 + shift, samples));
+        cache.release (different);
+    }
+}

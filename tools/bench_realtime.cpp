@@ -1,7 +1,8 @@
 // Real-time figures of the processor, driven directly block by block:
 //   mean cost over the demo phrase (48 kHz stereo, 512-sample blocks, 5 voices),
 //   the worst single block over a matrix of pitch settings (128-sample blocks,
-//   Tempo 999, Feel 2x, 5 voices starting together), and the heap memory one
+//   Tempo 999, Feel 2x, 5 voices starting together; a sung tone the same on
+//   both channels, and one that differs between them), and the heap memory one
 //   instance holds after prepare at 44.1 and 192 kHz.
 // Build in Release; run build/tools/bench_realtime. A block's time is the fastest of
 // three runs of the same seeded session, in thread CPU time.
@@ -127,8 +128,12 @@ void worstBlock()
 {
     const double rate = 48000.0;
     const int block = 128;
-    // A steady sung C5 (note 72) for the timbre, long enough for several cycles.
-    auto input = Signals::harmonicTone (523.25, 12.0, rate, 2, 0.3f, 4.0);
+    // A steady sung C5 (note 72) for the timbre, long enough for several cycles:
+    // the same on both channels (a mono signal on a stereo track), and with
+    // the right channel a little quieter (a true stereo source).
+    const auto sameChannels = Signals::harmonicTone (523.25, 12.0, rate, 2, 0.3f, 4.0);
+    auto distinctChannels = sameChannels;
+    distinctChannels.applyGain (1, 0, distinctChannels.getNumSamples(), 0.9f);
 
     // Pools from four octaves below to four octaves above the captured note.
     struct Pitch { int root, octave, range; const char* what; };
@@ -142,8 +147,12 @@ void worstBlock()
     };
     double worstOverall = 0.0;
     for (bool longCycles : { false, true })
+      for (bool distinct : { false, true })
         for (const auto& pitch : matrix)
         {
+            if (distinct && ! longCycles)
+                continue; // short cycles capture nothing either way
+            const auto& input = distinct ? distinctChannels : sameChannels;
             if (const char* only = std::getenv ("BENCH_ONLY"); only != nullptr && juce::String (pitch.what) != only)
                 continue;
             // The same seeded session three times: a block that is slow in every
@@ -176,8 +185,8 @@ void worstBlock()
             Result result;
             result.worstBlock = fastest.empty() ? 0.0 : *std::max_element (fastest.begin(), fastest.end());
             worstOverall = std::max (worstOverall, result.worstBlock);
-            std::printf ("  %-28s %s: worst block %.3f ms (%.1f %% of its %.2f ms)\n", pitch.what,
-                         longCycles ? "64-step cycles" : "8-step cycles ",
+            std::printf ("  %-28s %s%s: worst block %.3f ms (%.1f %% of its %.2f ms)\n", pitch.what,
+                         longCycles ? "64-step cycles" : "8-step cycles ", distinct ? ", true stereo" : "",
                          result.worstBlock * 1e3, 100.0 * result.worstBlock / (block / rate), 1e3 * block / rate);
         }
     std::printf ("worst block: 128 samples at 48 kHz, Tempo 999, Feel 2x, 5 voices together: %.3f ms, %.1f %% of real time\n",
