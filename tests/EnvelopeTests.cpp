@@ -1,4 +1,5 @@
 #include "synth/Envelope.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -99,11 +100,5 @@ std::vector<EnvelopeCase> envelopeCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, EnvelopeMatchesAdsr, ::testing::ValuesIn (envelopeCases()),
-                          [] (const auto& testInfo) {
-                              std::string name = testInfo.param.name;
-                              for (auto& ch : name)
-                                  if (! std::isalnum ((unsigned char) ch))
-                                      ch = '_';
-                              return name;
-                          });
+                          [] (const auto& testInfo) { return testNameFrom (testInfo.param.name); });
 } // namespace

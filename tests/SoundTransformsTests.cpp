@@ -1,4 +1,5 @@
 #include "synth/SoundTransforms.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -389,13 +390,7 @@ TEST_P (ScreenedLoopPointTest, ChoosesWhatTheFullSearchChooses)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sounds, ScreenedLoopPointTest, ::testing::ValuesIn (screenCases()),
-                          [] (const auto& testInfo) {
-                              std::string name = testInfo.param.name;
-                              for (auto& ch : name)
-                                  if (! std::isalnum ((unsigned char) ch))
-                                      ch = '_';
-                              return name;
-                          });
+                          [] (const auto& testInfo) { return testNameFrom (testInfo.param.name); });
 
 // A note prepared ahead searches a little at a time; notes started on demand
 // search in one go and use the same scratch in between. The search in steps
