@@ -87,6 +87,6 @@ TEST_P (CounterMelodyThroughHost, PlaysRowOneAtQuantisedStepTimesInTheInputTimbr
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, CounterMelodyThroughHost,
                           ::testing::Values (Case { 44100.0, 64 }, Case { 44100.0, 512 }, Case { 44100.0, 4096 },
                                              Case { 48000.0, 64 }, Case { 48000.0, 512 }, Case { 48000.0, 4096 }),
-                          [] (const auto& info) {
-                              return std::to_string ((int) info.param.rate) + "Hz_" + std::to_string (info.param.block);
+                          [] (const auto& testInfo) {
+                              return std::to_string ((int) testInfo.param.rate) + "Hz_" + std::to_string (testInfo.param.block);
                           });

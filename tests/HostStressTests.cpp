@@ -23,10 +23,7 @@ int countNonFinite (const juce::AudioBuffer<float>& buffer, int start = 0)
 
 void setLayout (juce::AudioPluginInstance& instance, int channels)
 {
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-    ASSERT_TRUE (instance.setBusesLayout (layout));
+    ASSERT_TRUE (instance.setBusesLayout (PluginHost::layoutFor (channels)));
 }
 }
 

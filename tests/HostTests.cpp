@@ -66,21 +66,9 @@ TEST (HostedBundle, AcceptsMatchingMonoOrStereoLayoutsOnly)
     EXPECT_FALSE (instance.acceptsMidi());
     EXPECT_FALSE (instance.producesMidi());
 
-    using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
-    const Case cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : PluginHost::layoutCases())
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (instance.checkBusesLayoutSupported (layout), c.accepted)
+        EXPECT_EQ (instance.checkBusesLayoutSupported (PluginHost::layoutOf (c.in, c.out)), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
     }
 }

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -137,22 +138,12 @@ TEST (ProcessorAnswers, BusLayoutCheck)
 {
     Velisto_v3AudioProcessor processor;
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
-    const Case cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false },
-        { Set::disabled(), Set::stereo(), false },
-        { Set::quadraphonic(), Set::quadraphonic(), false },
-    };
+    auto cases = PluginHost::layoutCases();
+    cases.push_back ({ Set::disabled(), Set::stereo(), false });
+    cases.push_back ({ Set::quadraphonic(), Set::quadraphonic(), false });
     for (const auto& c : cases)
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+        EXPECT_EQ (processor.checkBusesLayoutSupported (PluginHost::layoutOf (c.in, c.out)), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
     }
 

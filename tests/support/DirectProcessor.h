@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "tests/support/TestPlayHead.h"
+#include "tools/host/BusLayouts.h"
 
 // The processor driven directly, block by block, as a host would drive it.
 struct DirectProcessor
@@ -9,11 +10,7 @@ struct DirectProcessor
     explicit DirectProcessor (double rate = 44100.0, int blockSize = 512, int channels = 2)
         : sampleRate (rate), block (blockSize), numChannels (channels)
     {
-        juce::AudioProcessor::BusesLayout layout;
-        const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        processor.setBusesLayout (layout);
+        processor.setBusesLayout (PluginHost::layoutFor (channels));
         processor.setPlayHead (&playHead);
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);

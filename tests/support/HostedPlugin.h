@@ -22,10 +22,7 @@ struct HostedPlugin
 
     juce::AudioProcessorParameter* parameter (const juce::String& name) const
     {
-        for (auto* p : instance->getParameters())
-            if (p->getName (64) == name)
-                return p;
-        return nullptr;
+        return PluginHost::parameterNamed (*instance, name);
     }
 
     // Sets a parameter from its plain value (or choice text) the way a host's

@@ -57,10 +57,7 @@ struct Instance
 
     juce::AudioProcessorParameter* parameter (const juce::String& name) const
     {
-        for (auto* p : plugin->getParameters())
-            if (p->getName (64) == name)
-                return p;
-        return nullptr;
+        return PluginHost::parameterNamed (*plugin, name);
     }
 
     // The way a host's text entry sets a plain value; false if there is no such parameter.
@@ -126,20 +123,9 @@ void checkLayouts (Checks& checks, juce::AudioPluginInstance& plugin)
                    juce::String (plugin.getBusCount (true)) + " in, " + juce::String (plugin.getBusCount (false)) + " out");
     checks.expect (! plugin.acceptsMidi() && ! plugin.producesMidi(), "no MIDI in or out");
 
-    using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
-    const Case cases[] = {
-        { Set::mono(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), false },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : PluginHost::layoutCases())
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.in);
-        layout.outputBuses.add (c.out);
-        checks.expect (plugin.checkBusesLayoutSupported (layout) == c.accepted,
+        checks.expect (plugin.checkBusesLayoutSupported (PluginHost::layoutOf (c.in, c.out)) == c.accepted,
                        c.in.getDescription() + " -> " + c.out.getDescription()
                            + (c.accepted ? " is accepted" : " is refused"));
     }

@@ -59,16 +59,20 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& bundlePath,
     return instance;
 }
 
+juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* p : processor.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
+
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
                                  int blockSize, double sampleRate, FixedTempoPlayHead& playHead,
                                  const std::function<void (double)>& progress)
 {
     const int channels = input.getNumChannels();
-    const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    instance.setBusesLayout (layout);
+    instance.setBusesLayout (layoutFor (channels));
     instance.setPlayHead (&playHead);
     instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance.prepareToPlay (sampleRate, blockSize);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/host/BusLayouts.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -20,6 +22,9 @@ namespace PluginHost
                                                      juce::String& error);
 
     class FixedTempoPlayHead;
+
+    // A parameter by the name a host shows (the plug-in's names are its IDs).
+    juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, const juce::String& name);
 
     // Runs the input through a hosted instance block by block, as a host does:
     // the layout follows the input's channel count, the instance is prepared for

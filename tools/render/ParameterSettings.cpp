@@ -1,5 +1,6 @@
 #include "tools/render/ParameterSettings.h"
 #include "processor/PluginProcessor.h"
+#include "tools/host/PluginHost.h"
 
 // A processor instance of our own serves as the parameter table: it holds exactly
 // the parameters the bundle publishes. It never processes audio.
@@ -10,14 +11,6 @@ struct ParameterSettings::Catalogue
 
 ParameterSettings::ParameterSettings() : catalogue (std::make_unique<Catalogue>()) {}
 ParameterSettings::~ParameterSettings() = default;
-
-static juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& instance, const juce::String& id)
-{
-    for (auto* p : instance.getParameters())
-        if (p->getName (64) == id)
-            return p;
-    return nullptr;
-}
 
 bool ParameterSettings::resolve (const juce::String& id, const juce::String& value, float& normalised, juce::String& error) const
 {
@@ -85,7 +78,7 @@ bool ParameterSettings::apply (juce::AudioPluginInstance& instance, const juce::
         float normalised = 0.0f;
         if (! resolve (id, values[id], normalised, error))
             return false;
-        auto* hosted = hostedParameter (instance, id);
+        auto* hosted = PluginHost::parameterNamed (instance, id);
         if (hosted == nullptr)
         {
             error = "the loaded plug-in has no parameter \"" + id + "\"";
@@ -98,6 +91,6 @@ bool ParameterSettings::apply (juce::AudioPluginInstance& instance, const juce::
 
 float ParameterSettings::hostedPlain (juce::AudioPluginInstance& instance, const juce::String& id) const
 {
-    auto* hosted = hostedParameter (instance, id);
+    auto* hosted = PluginHost::parameterNamed (instance, id);
     return hosted != nullptr ? toPlain (id, hosted->getValue()) : 0.0f;
 }

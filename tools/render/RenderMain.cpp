@@ -164,10 +164,7 @@ int main (int argc, char* argv[])
         return fail ("cannot load the plug-in: " + error, pluginFailed);
 
     const int channels = input.getNumChannels();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-    if (! plugin->setBusesLayout (layout))
+    if (! plugin->setBusesLayout (PluginHost::layoutFor (channels)))
         return fail ("the plug-in refused a " + juce::String (channels) + "-channel layout", pluginFailed);
 
     if (! loadedState.isEmpty())
