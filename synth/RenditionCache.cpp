@@ -101,6 +101,8 @@ int RenditionCache::distinctChannels (const Source& source) noexcept
     // same samples: every channel of its renditions would be too, so one is
     // kept and played on all of them. (Up to 1e30, so that the loop search's
     // channel average of equal values is that value exactly.)
+    if (source.buffer == nullptr || source.buffer->getNumChannels() <= 0)
+        return 0;
     const auto& buffer = *source.buffer;
     const int channels = buffer.getNumChannels();
     const int samples = buffer.getNumSamples();
@@ -170,6 +172,7 @@ void RenditionCache::planAhead (const Source& source, const int* notes, int coun
     if (ahead.source.generation != source.generation)
         ahead.searching = ahead.waitingForRoom = false;
     ahead.source = source;
+    ahead.channels = distinctChannels (source);
     ahead.count = std::min (count, (int) ahead.notes.size());
     std::copy (notes, notes + ahead.count, ahead.notes.begin());
     ahead.next = 0;
@@ -182,16 +185,8 @@ bool RenditionCache::workAhead (long long budget)
         if (anyInForce && inForce == ahead.waitingSince)
             return false; // nothing can have made room yet
         ahead.waitingForRoom = false;
-        if (! isCached (ahead.source.generation, ahead.note))
-        {
-            budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
-            if (store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false) < 0)
-            {
-                ahead.waitingForRoom = true;
-                ahead.waitingSince = inForce;
-                return false;
-            }
-        }
+        if (! storeAhead (budget))
+            return false;
     }
 
     while (budget > 0)
@@ -205,7 +200,7 @@ bool RenditionCache::workAhead (long long budget)
                 const int candidate = ahead.notes[(size_t) ahead.next++];
                 const int length = resampledLength (ahead.source, candidate);
                 if (length >= minimumLength && ! isCached (ahead.source.generation, candidate)
-                    && ahead.workspace.layOut (distinctChannels (ahead.source), length, false))
+                    && ahead.workspace.layOut (ahead.channels, length, false))
                     note = candidate;
             }
             if (note < 0)
@@ -223,15 +218,21 @@ bool RenditionCache::workAhead (long long budget)
             return false;
 
         ahead.searching = false;
-        budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
-        if (! isCached (ahead.source.generation, ahead.note)
-            && store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false) < 0)
-        {
-            ahead.waitingForRoom = true;
-            ahead.waitingSince = inForce;
+        if (! storeAhead (budget))
             return false;
-        }
     }
+    return false;
+}
+
+bool RenditionCache::storeAhead (long long& budget)
+{
+    if (isCached (ahead.source.generation, ahead.note))
+        return true;
+    budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
+    if (store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false) >= 0)
+        return true;
+    ahead.waitingForRoom = true;
+    ahead.waitingSince = inForce;
     return false;
 }
 

@@ -145,12 +145,16 @@ private:
         // sound in force changes and older ones may give way.
         bool waitingForRoom = false;
         uint32_t waitingSince = 0;
+        int channels = 0; // of the source that renditions need
         int note = 0;
         Workspace workspace;
     };
 
     static int resampledLength (const Source& source, int note) noexcept;
     static int distinctChannels (const Source& source) noexcept;
+    // Stores the note the ahead job has ready, or marks it waiting for room
+    // (and returns false).
+    bool storeAhead (long long& budget);
     int find (uint32_t generation, int note) const noexcept;
     int build (const Source& source, int note);
     int store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate);
