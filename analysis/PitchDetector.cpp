@@ -84,10 +84,11 @@ void findExtrema (const double* w, int m, double dc, double threshold, int delta
     int lastPeak = noIndex;
     troughCount = 0;
     peakCount = 0;
+    if (m < 2)
+        return;
 
-    for (int i = 1; i < m; ++i)
-    {
-        const double a = w[i - 1] - dc;
+    double a = w[0] - dc;
+    const auto visit = [&] (int i) {
         const double b = w[i] - dc;
 
         if (a <= 0.0 && b > 0.0)
@@ -103,20 +104,19 @@ void findExtrema (const double* w, int m, double dc, double threshold, int delta
 
         const double slope = b - a;
 
-        if (previousSlope > noSlope)
+        // Only a sample far enough from dc can be an extremum, and most are
+        // not: that test goes first, so the common sample takes one branch.
+        if (std::fabs (a) >= threshold && previousSlope > noSlope)
         {
             const int candidate = i - 1;
-            const bool farEnough = std::fabs (a) >= threshold;
 
-            if (lookForTrough && previousSlope < 0.0 && slope >= 0.0 && farEnough
-                && candidate > lastTrough + delta)
+            if (lookForTrough && previousSlope < 0.0 && slope >= 0.0 && candidate > lastTrough + delta)
             {
                 troughs[troughCount++] = candidate;
                 lastTrough = candidate;
                 lookForTrough = false;
             }
-            else if (lookForPeak && previousSlope > 0.0 && slope <= 0.0 && farEnough
-                     && candidate > lastPeak + delta)
+            else if (lookForPeak && previousSlope > 0.0 && slope <= 0.0 && candidate > lastPeak + delta)
             {
                 peaks[peakCount++] = candidate;
                 lastPeak = candidate;
@@ -125,12 +125,44 @@ void findExtrema (const double* w, int m, double dc, double threshold, int delta
         }
 
         previousSlope = slope;
+        a = b;
+    };
+
+    // Eight samples at a time: a stretch that does not cross dc changes
+    // nothing when no sample in it is far enough from dc to be an extremum,
+    // or when the scan is not looking for one (it found one since the last
+    // crossing). Such a stretch only hands on its last value and slope.
+    // Rounding is monotonic, so its extreme samples bound every w - dc in it.
+    constexpr int stretch = 8;
+    int i = 1;
+    for (; i + stretch <= m; i += stretch)
+    {
+        const double* x = w + i - 1; // the stretch's a values and b values
+        const double lo = std::min (std::min (std::min (x[0], x[1]), std::min (x[2], x[3])),
+                                    std::min (std::min (x[4], x[5]), std::min (std::min (x[6], x[7]), x[8])));
+        const double hi = std::max (std::max (std::max (x[0], x[1]), std::max (x[2], x[3])),
+                                    std::max (std::max (x[4], x[5]), std::max (std::max (x[6], x[7]), x[8])));
+        const double lowest = lo - dc;
+        const double highest = hi - dc;
+        const bool crosses = ! (lowest > 0.0 || highest < 0.0);
+        const bool anyFar = ! (highest < threshold && lowest > -threshold);
+        if (crosses || (anyFar && (lookForTrough || lookForPeak)))
+        {
+            for (int k = 0; k < stretch; ++k)
+                visit (i + k);
+            continue;
+        }
+        const double last = x[stretch] - dc;
+        previousSlope = last - (x[stretch - 1] - dc);
+        a = last;
     }
+    for (; i < m; ++i)
+        visit (i);
 }
 
-// The window sum slides in integers, so it equals the plain sum over
+// The plain scan: the window sum slides in integers, so it equals the sum over
 // d - delta ... d + delta clipped to 0 ... length-1.
-int bestDistance (const int* h, int length, int delta)
+int bestDistanceByScan (const int* h, int length, int delta)
 {
     int sum = 0;
     for (int k = 0; k <= delta && k < length; ++k)
@@ -160,28 +192,154 @@ int bestDistance (const int* h, int length, int delta)
     }
     return best;
 }
+
+// The same answer from the histogram's few filled distances: the window sum
+// only changes where one of them enters or leaves the window, so the scan can
+// go from one such place to the next, taking within each stretch of constant
+// sum the first distance and any doubling of the best that lands inside it.
+int bestDistance (const int* h, int length, int delta)
+{
+    if (length > pitchScratchSize)
+        return bestDistanceByScan (h, length, delta);
+
+    int filled[pitchScratchSize];
+    int count = 0;
+    for (int k = 0; k < length; ++k)
+        if (h[k] != 0)
+            filled[count++] = k;
+
+    int sum = 0;
+    int bestCount = -1;
+    int best = -1;
+    int entered = 0, left = 0;
+    for (int d = 0; d < length; )
+    {
+        while (entered < count && std::max (0, filled[entered] - delta) <= d)
+            sum += h[filled[entered++]];
+        while (left < count && filled[left] + delta + 1 <= d)
+            sum -= h[filled[left++]];
+
+        int next = length;
+        if (entered < count)
+            next = std::min (next, std::max (0, filled[entered] - delta));
+        if (left < count)
+            next = std::min (next, filled[left] + delta + 1);
+
+        if (sum == bestCount && d == 2 * best)
+            best = d;
+        else if (sum > bestCount)
+        {
+            bestCount = sum;
+            best = d;
+        }
+        // The rest of the stretch d+1 ... next-1 has the same sum: only a
+        // doubling of the best can still move it there.
+        if (sum == bestCount)
+            for (int doubled = 2 * best; doubled > d && doubled < next; doubled = 2 * best)
+                best = doubled;
+
+        d = next;
+    }
+    return best;
+}
 } // namespace pitchdetail
 
 namespace
 {
+// Copies the block and finds its extremes, starting from the given values.
+// Four running extremes of their own samples each give the extremes of all
+// (the order only decides which zero of two signs is kept when zero is an
+// extreme, and no later step tells those apart). A NaN in the block leaves
+// the extremes as they are; the caller finds it in the block's sum.
+void copyBlock (const double* samples, int n, double* w, double& maximum, double& minimum)
+{
+    double hi0 = maximum, hi1 = maximum, hi2 = maximum, hi3 = maximum;
+    double lo0 = minimum, lo1 = minimum, lo2 = minimum, lo3 = minimum;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const double x0 = samples[i], x1 = samples[i + 1], x2 = samples[i + 2], x3 = samples[i + 3];
+        w[i] = x0;
+        w[i + 1] = x1;
+        w[i + 2] = x2;
+        w[i + 3] = x3;
+        hi0 = std::max (hi0, x0);
+        hi1 = std::max (hi1, x1);
+        hi2 = std::max (hi2, x2);
+        hi3 = std::max (hi3, x3);
+        lo0 = std::min (lo0, x0);
+        lo1 = std::min (lo1, x1);
+        lo2 = std::min (lo2, x2);
+        lo3 = std::min (lo3, x3);
+    }
+    for (; i < n; ++i)
+    {
+        w[i] = samples[i];
+        hi0 = std::max (hi0, samples[i]);
+        lo0 = std::min (lo0, samples[i]);
+    }
+    maximum = std::max (std::max (hi0, hi1), std::max (hi2, hi3));
+    minimum = std::min (std::min (lo0, lo1), std::min (lo2, lo3));
+}
+
+// The sum of x[0] ... x[n-1] in double precision, added in order. When every
+// sample is a whole multiple of 2^-k for a k at which n times the largest
+// magnitude stays below 2^52 of those units, no partial sum in any order is
+// rounded, so four running sums give the very same total; that holds for the
+// single-precision samples of ordinary audio, and a block where it does not
+// is added sample after sample.
+double blockSum (const double* x, int n, double largestMagnitude)
+{
+    const double bound = n * largestMagnitude;
+    if (bound > 0.0 && bound < 0x1p52)
+    {
+        int exponent = 0;
+        std::frexp (bound, &exponent); // bound < 2^exponent
+        const double scale = std::ldexp (1.0, 52 - exponent);
+        // Rounds y to a whole number while |y| < 2^51, which scaling keeps.
+        constexpr double rounder = 0x1.8p52;
+        double sums[4] = {};
+        double fractions[4] = {};
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const double v = x[i + lane];
+                const double y = v * scale;
+                fractions[lane] += std::fabs (((y + rounder) - rounder) - y);
+                sums[lane] += v;
+            }
+        for (; i < n; ++i)
+        {
+            const double y = x[i] * scale;
+            fractions[0] += std::fabs (((y + rounder) - rounder) - y);
+            sums[0] += x[i];
+        }
+        if ((fractions[0] + fractions[1]) + (fractions[2] + fractions[3]) == 0.0)
+            return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    }
+
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += x[i];
+    return sum;
+}
+
 double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& arrays)
 {
     double* w = arrays.work;
     int* h = arrays.histogram;
 
-    double sum = 0.0;
     double maximum = -searchStartMagnitude;
     double minimum = searchStartMagnitude;
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = samples[i];
-        if (! std::isfinite (x))
-            return 0.0;
-        w[i] = x;
-        sum += x;
-        maximum = std::max (maximum, x);
-        minimum = std::min (minimum, x);
-    }
+    copyBlock (samples, n, w, maximum, minimum);
+    if (std::isinf (maximum) || std::isinf (minimum))
+        return 0.0;
+    // Finite samples never sum to NaN (a sum that overflows stays infinite),
+    // so a NaN sum means a NaN sample.
+    const double sum = blockSum (w, n, std::max (std::fabs (maximum), std::fabs (minimum)));
+    if (std::isnan (sum))
+        return 0.0;
 
     const double dc = sum / n;
     const double threshold = amplitudeRatio * std::max (maximum - dc, dc - minimum);

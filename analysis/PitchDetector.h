@@ -49,6 +49,9 @@ void findExtrema (const double* w, int m, double dc, double threshold, int delta
 // holds the most counts of `histogram`. Ties keep the earlier distance, except a
 // tie at exactly twice the current best, which moves to the doubled distance.
 int bestDistance (const int* histogram, int length, int delta);
+
+// The same, scanning every distance in turn (the reference the above follows).
+int bestDistanceByScan (const int* histogram, int length, int delta);
 } // namespace pitchdetail
 
 class PitchTracker

@@ -27,4 +27,11 @@ namespace ParameterIds
     inline constexpr const char* volume              = "Volume";
 
     inline constexpr int count = 22;
+
+    // Every ID above, in the same order.
+    inline constexpr const char* all[count] = {
+        tempo, feel, timeSignatureTop, timeSignatureBottom, rudiment, delay, reps,
+        root, octave, scale, chaos, range, voices, offset,
+        attack, decay, sustain, release, pregain, separation, mix, volume
+    };
 }

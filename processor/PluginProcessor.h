@@ -11,6 +11,7 @@
 #include "synth/SynthVoice.h"
 #include "synth/VoicePool.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -97,6 +98,10 @@ private:
 
     NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired
     juce::AudioProcessorValueTreeState parameters;
+    // The tree's value of each ID in ParameterIds::all, looked up once: the
+    // tree's own lookup compares strings, which the audio thread would do
+    // a dozen times a block.
+    std::array<std::atomic<float>*, 22> parameterValues {};
 
     InputAnalysis analysis;          // analysis window, pitch tracker, histories, clockRunning
     CaptureRecorder captureRecorder; // the cycle's input, kept in bounded memory

@@ -3,6 +3,89 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace envelopedetail
+{
+// Takes the recurrence `value = value - rate` (falling) or `value = value + rate`
+// (rising) in single precision for up to n steps, writing each result to out,
+// for as long as it can do so without the sequential dependency: while every
+// exact sum stays inside value's binade [2^e, 2^(e+1)), where floats are spaced
+// by one ulp u, each sum rounds to value -/+ d with one and the same d (the
+// rate rounded to a multiple of u), so step k gives value -/+ k*d, and that
+// product and difference are exact in single precision. It stops before a
+// result that would reach `limit` (at or below it falling, at or above it
+// rising), before leaving the binade, and where the rate's rounding is a tie
+// (ties round to even, so d would alternate). Returns the number of steps
+// taken, 0 when none can be; the caller takes the next step the plain way.
+inline int steadyRun (float& value, float rate, bool falling, float limit, float* out, int n) noexcept
+{
+    constexpr float smallestNormal = std::numeric_limits<float>::min();
+    if (n <= 0 || ! (value >= smallestNormal) || ! (rate >= smallestNormal)
+        || ! std::isfinite (value) || ! std::isfinite (rate))
+        return 0;
+
+    int exponent = 0;
+    std::frexp (value, &exponent); // value = f * 2^exponent, 0.5 <= f < 1
+    const double low = std::ldexp (1.0, exponent - 1);
+    const double high = 2.0 * low;
+    const double ulp = std::ldexp (1.0, exponent - 24);
+
+    // All of the following is exact in double precision: the rate over a power
+    // of two, whole multiples of the ulp below 2^(e+1), and sums of those with
+    // the rate when they land near the binade.
+    const double units = (double) rate / ulp;
+    const double whole = std::floor (units);
+    const double fraction = units - whole;
+    if (fraction == 0.5)
+        return 0;
+    const double d = (fraction < 0.5 ? whole : whole + 1.0) * ulp;
+    const double v = value;
+    const double r = rate;
+
+    // Step k (1-based) starts from v -/+ (k-1)*d; it rounds as assumed while
+    // its exact result stays in the binade, and it may be taken while its
+    // result stays short of the limit.
+    const auto fits = [&] (double k) {
+        if (falling)
+        {
+            const double from = v - (k - 1.0) * d;
+            return from - r >= low && from - d > (double) limit;
+        }
+        const double from = v + (k - 1.0) * d;
+        return from + r < high && from + d < (double) limit;
+    };
+
+    int steps = 0;
+    if (d == 0.0)
+    {
+        steps = fits (1.0) ? n : 0;
+    }
+    else
+    {
+        const double room = falling ? (v - low) - r : (high - v) - r;
+        const double estimate = room < 0.0 ? 0.0 : std::floor (room / d) + 1.0;
+        steps = (int) std::min ((double) n, estimate);
+        while (steps > 0 && ! fits ((double) steps))
+            --steps;
+        while (steps < n && fits ((double) steps + 1.0))
+            ++steps;
+    }
+
+    const float start = value;
+    const float step = (float) d;
+    if (falling)
+        for (int k = 0; k < steps; ++k)
+            out[k] = start - (float) (k + 1) * step;
+    else
+        for (int k = 0; k < steps; ++k)
+            out[k] = start + (float) (k + 1) * step;
+    if (steps > 0)
+        value = out[steps - 1];
+    return steps;
+}
+} // namespace envelopedetail
 
 // The voice's attack-decay-sustain-release envelope. It computes exactly what
 // juce::ADSR computes, value for value and state for state, but can also
@@ -89,9 +172,14 @@ public:
                     std::fill (out + i, out + n, value);
                     return;
 
+                // Each ramp takes as many steps as it can in closed form,
+                // then one the plain way (which may end the stage), and so on.
                 case State::attack:
-                    for (; i < n; ++i)
+                    while (i < n)
                     {
+                        i += envelopedetail::steadyRun (value, attackRate, false, 1.0f, out + i, n - i);
+                        if (i == n)
+                            break;
                         value += attackRate;
                         if (value >= 1.0f)
                         {
@@ -100,13 +188,16 @@ public:
                             out[i++] = value;
                             break;
                         }
-                        out[i] = value;
+                        out[i++] = value;
                     }
                     break;
 
                 case State::decay:
-                    for (; i < n; ++i)
+                    while (i < n)
                     {
+                        i += envelopedetail::steadyRun (value, decayRate, true, parameters.sustain, out + i, n - i);
+                        if (i == n)
+                            break;
                         value -= decayRate;
                         if (value <= parameters.sustain)
                         {
@@ -115,13 +206,16 @@ public:
                             out[i++] = value;
                             break;
                         }
-                        out[i] = value;
+                        out[i++] = value;
                     }
                     break;
 
                 case State::release:
-                    for (; i < n; ++i)
+                    while (i < n)
                     {
+                        i += envelopedetail::steadyRun (value, releaseRate, true, 0.0f, out + i, n - i);
+                        if (i == n)
+                            break;
                         value -= releaseRate;
                         if (value <= 0.0f)
                         {
@@ -129,7 +223,7 @@ public:
                             out[i++] = value;
                             break;
                         }
-                        out[i] = value;
+                        out[i++] = value;
                     }
                     break;
             }

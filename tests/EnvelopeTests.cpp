@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -96,9 +97,63 @@ std::vector<EnvelopeCase> envelopeCases()
           { { 0, 0 }, { 2000, 3 }, { 30000, 1 }, { 31000, 3 } }, { 0.0f, 0.02f, 0.9f, 0.01f } },
         { "settings that end the decay at once", 44100.0, { 0.001f, 0.5f, 0.1f, 0.5f },
           { { 0, 0 }, { 3000, 3 }, { 40000, 1 } }, { 0.001f, 0.0f, 0.95f, 0.5f } },
+        // Ramps of hundreds of thousands of steps, through many binades.
+        { "slowest ramps at the highest rate", 384000.0, { 1.0f, 1.0f, 0.37f, 5.0f },
+          { { 0, 0 }, { 390000, 1 } } },
     };
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, EnvelopeMatchesAdsr, ::testing::ValuesIn (envelopeCases()),
                           [] (const auto& testInfo) { return testNameFrom (testInfo.param.name); });
+
+// The ramps' closed form against the plain recurrence, over values and rates of
+// every scale, with rates that round to nothing, that round as a tie, and
+// limits anywhere in reach.
+TEST (EnvelopeRamp, ClosedFormStepsEqualThePlainRecurrence)
+{
+    std::mt19937 rng (2026);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::vector<float> out (400);
+    int stepsTaken = 0;
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        SCOPED_TRACE ("trial " + std::to_string (trial));
+        const bool falling = trial % 2 == 0;
+        const float start = (float) std::pow (10.0, -6.0 + 6.5 * unit (rng)); // 1e-6 ... 3
+        const float ulp = std::nextafter (start, 10.0f) - start;
+        float rate = 0.0f;
+        switch (trial % 5)
+        {
+            case 0: rate = 0.3f * ulp; break;                // rounds to no change at all
+            case 1: rate = 2.5f * ulp; break;                // a tie: rounds to even
+            default: rate = (float) (start * std::pow (10.0, -7.0 * unit (rng))); break;
+        }
+        float limit = 0.0f;
+        if (falling)
+            limit = trial % 3 == 0 ? 0.0f : (float) (start * unit (rng));
+        else
+            limit = trial % 3 == 0 ? 1.0f : (float) (start * (1.0 + unit (rng)));
+        const int n = 1 + (int) (rng() % 400);
+
+        float value = start;
+        const int steps = envelopedetail::steadyRun (value, rate, falling, limit, out.data(), n);
+        ASSERT_GE (steps, 0);
+        ASSERT_LE (steps, n);
+        stepsTaken += steps;
+
+        float plain = start;
+        for (int k = 0; k < steps; ++k)
+        {
+            plain = falling ? plain - rate : plain + rate;
+            ASSERT_EQ (out[(size_t) k], plain) << "step " << k << " of " << steps << ", start " << start << ", rate " << rate;
+            if (falling)
+                ASSERT_GT (plain, limit);
+            else
+                ASSERT_LT (plain, limit);
+        }
+        ASSERT_EQ (value, plain);
+    }
+    // Most ramps are long stretches of one binade: the closed form must carry them.
+    EXPECT_GT (stepsTaken, 20000 * 50);
+}
 } // namespace

@@ -1,7 +1,11 @@
+#include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -52,6 +56,7 @@ TEST (ParameterLayout, FreshInstanceHasTheTwentyTwoParametersInOrderWithTheirRan
         auto* withId = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
         ASSERT_NE (withId, nullptr);
         EXPECT_EQ (withId->getParameterID(), expected.id);
+        EXPECT_STREQ (ParameterIds::all[i], expected.id);
         EXPECT_EQ (withId->getName (100), expected.id);
         EXPECT_EQ (withId->getVersionHint(), 0);
         EXPECT_TRUE (withId->isAutomatable());
@@ -111,6 +116,11 @@ TEST (ParameterLayout, RawValuesArePlainAndIntegersSnapToWholeNumbers)
         auto* p = tree.getParameter (c.id);
         p->setValueNotifyingHost (p->convertTo0to1 (c.plainSet));
         EXPECT_NEAR (processor.readParameter (c.id), c.expectedRaw, 1e-5f);
+        // The processor's own reads go through the ID constants.
+        const auto* constant = std::find_if (std::begin (ParameterIds::all), std::end (ParameterIds::all),
+                                             [&] (const char* id) { return juce::String (id) == c.id; });
+        ASSERT_NE (constant, std::end (ParameterIds::all));
+        EXPECT_NEAR (processor.readParameter (*constant), c.expectedRaw, 1e-5f);
     }
 }
 

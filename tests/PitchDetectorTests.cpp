@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -208,6 +209,98 @@ INSTANTIATE_TEST_SUITE_P (
         ExtremaCase { "slope of -1000 or steeper reads as no previous slope",
                       { 0, 2000, 0, -2000, 0, 999, 0, -999, 0 }, 900.0, 0, { 7 }, { 1, 5 } }));
 
+// The scan sample by sample, as the rules read: the reference the estimator's
+// faster scan must match on every input.
+void referenceExtrema (const std::vector<double>& w, double dc, double threshold, int delta,
+                       std::vector<int>& troughs, std::vector<int>& peaks)
+{
+    bool lookForTrough = false, lookForPeak = false;
+    double previousSlope = -1000.0;
+    int lastTrough = -1000000, lastPeak = -1000000;
+    troughs.clear();
+    peaks.clear();
+    for (size_t i = 1; i < w.size(); ++i)
+    {
+        const double a = w[i - 1] - dc;
+        const double b = w[i] - dc;
+        if (a <= 0.0 && b > 0.0)
+        {
+            lookForPeak = true;
+            lookForTrough = false;
+        }
+        else if (a >= 0.0 && b < 0.0)
+        {
+            lookForTrough = true;
+            lookForPeak = false;
+        }
+        const double slope = b - a;
+        if (previousSlope > -1000.0)
+        {
+            const int candidate = (int) i - 1;
+            const bool farEnough = std::fabs (a) >= threshold;
+            if (lookForTrough && previousSlope < 0.0 && slope >= 0.0 && farEnough && candidate > lastTrough + delta)
+            {
+                troughs.push_back (candidate);
+                lastTrough = candidate;
+                lookForTrough = false;
+            }
+            else if (lookForPeak && previousSlope > 0.0 && slope <= 0.0 && farEnough && candidate > lastPeak + delta)
+            {
+                peaks.push_back (candidate);
+                lastPeak = candidate;
+                lookForPeak = false;
+            }
+        }
+        previousSlope = slope;
+    }
+}
+
+// Tones with noise, plateaus, coarse steps that repeat values, samples equal to
+// dc, noise alone, slopes steeper than -1000 and values whose differences
+// overflow, at every length up to beyond a window and settings in reach.
+TEST (FindExtremaScan, AgreesWithTheSampleBySampleScan)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<double> unit (-1.0, 1.0);
+    for (int trial = 0; trial < 6000; ++trial)
+    {
+        const int m = 2 + (int) (rng() % 1100);
+        std::vector<double> w ((size_t) m);
+        const double period = 4.0 + 200.0 * std::fabs (unit (rng));
+        const double noise = trial % 4 == 0 ? 0.0 : 0.3 * std::fabs (unit (rng));
+        const int kind = trial % 6;
+        for (int i = 0; i < m; ++i)
+        {
+            double x = std::sin (twoPi * i / period) + 0.4 * std::sin (3.0 * twoPi * i / period) + noise * unit (rng);
+            if (kind == 1)
+                x = std::round (x * 4.0) / 4.0;    // steps and plateaus
+            else if (kind == 2)
+                x = noise * unit (rng);            // noise alone
+            else if (kind == 3)
+                x *= 3000.0;                       // slopes of -1000 and steeper
+            else if (kind == 4 && i % 7 == 0)
+                x = 0.0;                           // samples at dc
+            else if (kind == 5 && trial % 12 == 5)
+                x *= 1.5e308;                      // differences overflow
+            w[(size_t) i] = x;
+        }
+        const double dc = kind == 4 ? 0.0 : 0.1 * unit (rng);
+        const double scale = kind == 3 ? 3000.0 : (kind == 5 && trial % 12 == 5 ? 1.5e308 : 1.0);
+        const double threshold = scale * 1.2 * std::fabs (unit (rng));
+        const int delta = (int) (rng() % 15);
+
+        std::vector<int> expectedTroughs, expectedPeaks;
+        referenceExtrema (w, dc, threshold, delta, expectedTroughs, expectedPeaks);
+        std::vector<int> troughs ((size_t) m), peaks ((size_t) m);
+        int troughCount = -1, peakCount = -1;
+        pitchdetail::findExtrema (w.data(), m, dc, threshold, delta, troughs.data(), troughCount, peaks.data(), peakCount);
+        troughs.resize ((size_t) troughCount);
+        peaks.resize ((size_t) peakCount);
+        ASSERT_EQ (expectedTroughs, troughs) << "trial " << trial << ", length " << m;
+        ASSERT_EQ (expectedPeaks, peaks) << "trial " << trial << ", length " << m;
+    }
+}
+
 struct BestDistanceCase
 {
     const char* what;
@@ -230,6 +323,33 @@ TEST_P (BestDistance, PicksTheFullestNeighbourhood)
         h[static_cast<size_t> (distance)] = count;
 
     EXPECT_EQ (c.expected, pitchdetail::bestDistance (h.data(), static_cast<int> (h.size()), c.delta)) << c.what;
+    EXPECT_EQ (c.expected, pitchdetail::bestDistanceByScan (h.data(), static_cast<int> (h.size()), c.delta)) << c.what;
+}
+
+// The search over the filled distances against the scan of every distance, on
+// histograms like the estimator's (a few dozen small counts, many ties, chains
+// of doubled distances) and on dense and empty ones.
+TEST (BestDistanceSearch, AgreesWithTheFullScan)
+{
+    std::mt19937 rng (99);
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        const int length = 1 + (int) (rng() % 1024);
+        const int delta = (int) (rng() % 16);
+        std::vector<int> h ((size_t) length, 0);
+        const int filled = trial % 50 == 0 ? length : (int) (rng() % 40);
+        for (int i = 0; i < filled; ++i)
+            h[(size_t) (rng() % (unsigned) length)] += 1 + (int) (rng() % 3);
+        if (trial % 3 == 0)
+        {
+            // A chain of doublings with equal counts.
+            const int count = 1 + (int) (rng() % 3);
+            for (int at = 1 + (int) (rng() % 40); at < length; at *= 2)
+                h[(size_t) at] = count;
+        }
+        ASSERT_EQ (pitchdetail::bestDistanceByScan (h.data(), length, delta), pitchdetail::bestDistance (h.data(), length, delta))
+            << "trial " << trial << ", length " << length << ", delta " << delta;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -30,7 +30,8 @@ std::vector<double> sungTone (double sampleRate)
             v += std::sin (h * phase + 0.7 * h) / (h * h);
         noise = noise * 1664525u + 1013904223u;
         v += 0.01 * (static_cast<double> (noise >> 8) / 16777216.0 - 0.5);
-        x[static_cast<size_t> (i)] = 0.4 * v;
+        // The audio thread hands the tracker single-precision samples.
+        x[static_cast<size_t> (i)] = static_cast<float> (0.4 * v);
     }
     return x;
 }

@@ -77,11 +77,26 @@ struct Result
     std::vector<double> blockSeconds;
 };
 
-Result render (Velisto_v3AudioProcessor& processor, const juce::AudioBuffer<float>& input, int block)
+// Renders the input block by block. With timeBlocks, every block is timed on
+// its own; without, only the whole render is, so that the clock's own cost
+// (a system call per reading) stays out of a mean figure.
+Result render (Velisto_v3AudioProcessor& processor, const juce::AudioBuffer<float>& input, int block, bool timeBlocks = true)
 {
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     Result result;
+    if (! timeBlocks)
+    {
+        const double t0 = threadSeconds();
+        for (int start = 0; start + block <= input.getNumSamples(); start += block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, start, block);
+            processor.processBlock (buffer, midi);
+        }
+        result.seconds = threadSeconds() - t0;
+        return result;
+    }
     for (int start = 0; start + block <= input.getNumSamples(); start += block)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -109,7 +124,8 @@ void meanCost()
     const double rate = 48000.0;
     const auto input = Signals::demoPhrase (rate, 2);
     double best = 1e9;
-    for (int run = 0; run < 5; ++run)
+    const int runs = std::getenv ("BENCH_RUNS") != nullptr ? std::max (1, std::atoi (std::getenv ("BENCH_RUNS"))) : 5;
+    for (int run = 0; run < runs; ++run)
     {
         Velisto_v3AudioProcessor processor;
         PlayHead playHead;
@@ -117,7 +133,7 @@ void meanCost()
         processor.setRateAndBufferSizeDetails (rate, 512);
         processor.prepareToPlay (rate, 512);
         set (processor, "Voices", 5);
-        best = std::min (best, render (processor, input, 512).seconds);
+        best = std::min (best, render (processor, input, 512, false).seconds);
     }
     const double audioSeconds = input.getNumSamples() / rate;
     std::printf ("mean cost: demo phrase, 48 kHz stereo, 512-sample blocks, 5 voices: %.0f x real time (%.4f %% of a core)\n",
