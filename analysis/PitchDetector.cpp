@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -144,7 +146,8 @@ void findExtrema (const double* w, int m, double dc, double threshold, int delta
                                     std::max (std::max (x[4], x[5]), std::max (std::max (x[6], x[7]), x[8])));
         const double lowest = lo - dc;
         const double highest = hi - dc;
-        const bool crosses = ! (lowest > 0.0 || highest < 0.0);
+        // A crossing needs a sample on each side of dc, one of them strictly.
+        const bool crosses = (highest > 0.0 && lowest <= 0.0) || (highest >= 0.0 && lowest < 0.0);
         const bool anyFar = ! (highest < threshold && lowest > -threshold);
         if (crosses || (anyFar && (lookForTrough || lookForPeak)))
         {
@@ -202,9 +205,21 @@ int bestDistance (const int* h, int length, int delta)
     if (length > pitchScratchSize)
         return bestDistanceByScan (h, length, delta);
 
+    // The histogram is mostly empty: look at four bins at a time.
     int filled[pitchScratchSize];
     int count = 0;
-    for (int k = 0; k < length; ++k)
+    int k = 0;
+    for (; k + 4 <= length; k += 4)
+    {
+        std::uint64_t bins[2];
+        std::memcpy (bins, h + k, sizeof bins);
+        if ((bins[0] | bins[1]) == 0)
+            continue;
+        for (int j = k; j < k + 4; ++j)
+            if (h[j] != 0)
+                filled[count++] = j;
+    }
+    for (; k < length; ++k)
         if (h[k] != 0)
             filled[count++] = k;
 
@@ -242,49 +257,9 @@ int bestDistance (const int* h, int length, int delta)
     }
     return best;
 }
-} // namespace pitchdetail
 
-namespace
-{
-// Copies the block and finds its extremes, starting from the given values.
-// Four running extremes of their own samples each give the extremes of all
-// (the order only decides which zero of two signs is kept when zero is an
-// extreme, and no later step tells those apart). A NaN in the block leaves
-// the extremes as they are; the caller finds it in the block's sum.
-void copyBlock (const double* samples, int n, double* w, double& maximum, double& minimum)
-{
-    double hi0 = maximum, hi1 = maximum, hi2 = maximum, hi3 = maximum;
-    double lo0 = minimum, lo1 = minimum, lo2 = minimum, lo3 = minimum;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const double x0 = samples[i], x1 = samples[i + 1], x2 = samples[i + 2], x3 = samples[i + 3];
-        w[i] = x0;
-        w[i + 1] = x1;
-        w[i + 2] = x2;
-        w[i + 3] = x3;
-        hi0 = std::max (hi0, x0);
-        hi1 = std::max (hi1, x1);
-        hi2 = std::max (hi2, x2);
-        hi3 = std::max (hi3, x3);
-        lo0 = std::min (lo0, x0);
-        lo1 = std::min (lo1, x1);
-        lo2 = std::min (lo2, x2);
-        lo3 = std::min (lo3, x3);
-    }
-    for (; i < n; ++i)
-    {
-        w[i] = samples[i];
-        hi0 = std::max (hi0, samples[i]);
-        lo0 = std::min (lo0, samples[i]);
-    }
-    maximum = std::max (std::max (hi0, hi1), std::max (hi2, hi3));
-    minimum = std::min (std::min (lo0, lo1), std::min (lo2, lo3));
-}
-
-// The sum of x[0] ... x[n-1] in double precision, added in order. When every
-// sample is a whole multiple of 2^-k for a k at which n times the largest
-// magnitude stays below 2^52 of those units, no partial sum in any order is
+// When every sample is a whole multiple of 2^-k for a k at which n times the
+// largest magnitude stays below 2^52 of those units, no partial sum in any order is
 // rounded, so four running sums give the very same total; that holds for the
 // single-precision samples of ordinary audio, and a block where it does not
 // is added sample after sample.
@@ -325,6 +300,46 @@ double blockSum (const double* x, int n, double largestMagnitude)
     return sum;
 }
 
+} // namespace pitchdetail
+
+namespace
+{
+// Copies the block and finds its extremes, starting from the given values.
+// Four running extremes of their own samples each give the extremes of all
+// (the order only decides which zero of two signs is kept when zero is an
+// extreme, and no later step tells those apart). A NaN in the block leaves
+// the extremes as they are; the caller finds it in the block's sum.
+void copyBlock (const double* samples, int n, double* w, double& maximum, double& minimum)
+{
+    double hi0 = maximum, hi1 = maximum, hi2 = maximum, hi3 = maximum;
+    double lo0 = minimum, lo1 = minimum, lo2 = minimum, lo3 = minimum;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const double x0 = samples[i], x1 = samples[i + 1], x2 = samples[i + 2], x3 = samples[i + 3];
+        w[i] = x0;
+        w[i + 1] = x1;
+        w[i + 2] = x2;
+        w[i + 3] = x3;
+        hi0 = std::max (hi0, x0);
+        hi1 = std::max (hi1, x1);
+        hi2 = std::max (hi2, x2);
+        hi3 = std::max (hi3, x3);
+        lo0 = std::min (lo0, x0);
+        lo1 = std::min (lo1, x1);
+        lo2 = std::min (lo2, x2);
+        lo3 = std::min (lo3, x3);
+    }
+    for (; i < n; ++i)
+    {
+        w[i] = samples[i];
+        hi0 = std::max (hi0, samples[i]);
+        lo0 = std::min (lo0, samples[i]);
+    }
+    maximum = std::max (std::max (hi0, hi1), std::max (hi2, hi3));
+    minimum = std::min (std::min (lo0, lo1), std::min (lo2, lo3));
+}
+
 double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& arrays)
 {
     double* w = arrays.work;
@@ -337,7 +352,7 @@ double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& 
         return 0.0;
     // Finite samples never sum to NaN (a sum that overflows stays infinite),
     // so a NaN sum means a NaN sample.
-    const double sum = blockSum (w, n, std::max (std::fabs (maximum), std::fabs (minimum)));
+    const double sum = pitchdetail::blockSum (w, n, std::max (std::fabs (maximum), std::fabs (minimum)));
     if (std::isnan (sum))
         return 0.0;
 

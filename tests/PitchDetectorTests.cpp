@@ -278,8 +278,8 @@ TEST (FindExtremaScan, AgreesWithTheSampleBySampleScan)
                 x = noise * unit (rng);            // noise alone
             else if (kind == 3)
                 x *= 3000.0;                       // slopes of -1000 and steeper
-            else if (kind == 4 && i % 7 == 0)
-                x = 0.0;                           // samples at dc
+            else if (kind == 4 && (i % 7 == 0 || ((trial / 6) % 2 == 0 && (i / 40) % 2 == 0)))
+                x = 0.0;                           // samples and stretches at dc
             else if (kind == 5 && trial % 12 == 5)
                 x *= 1.5e308;                      // differences overflow
             w[(size_t) i] = x;
@@ -298,6 +298,52 @@ TEST (FindExtremaScan, AgreesWithTheSampleBySampleScan)
         peaks.resize ((size_t) peakCount);
         ASSERT_EQ (expectedTroughs, troughs) << "trial " << trial << ", length " << m;
         ASSERT_EQ (expectedPeaks, peaks) << "trial " << trial << ", length " << m;
+    }
+}
+
+// The window sum against adding sample after sample: single-precision audio
+// (the case summed in four lanes), double-precision values, samples tiny next
+// to the largest, zeros of both signs, values near overflow, NaN.
+TEST (BlockSum, EqualsTheSumInOrder)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> unit (-1.0, 1.0);
+    for (int trial = 0; trial < 4000; ++trial)
+    {
+        const int n = 1 + (int) (rng() % 1024);
+        std::vector<double> x ((size_t) n);
+        const int kind = trial % 6;
+        for (auto& v : x)
+        {
+            const double u = unit (rng);
+            switch (kind)
+            {
+                case 0: v = (float) (0.5 * u); break;
+                case 1: v = 0.5 * u; break;
+                case 2: v = (float) (u * std::pow (10.0, -12.0 * std::fabs (unit (rng)))); break;
+                case 3: v = u < 0.0 ? -0.0 : 0.0; break;
+                case 4: v = 1.7e308 * u; break;
+                default: v = (float) (4000.0 * u); break;
+            }
+        }
+        if (trial % 97 == 0)
+            x[(size_t) (rng() % (unsigned) n)] = std::numeric_limits<double>::quiet_NaN();
+
+        double inOrder = 0.0, largest = 0.0;
+        for (double v : x)
+        {
+            inOrder += v;
+            if (! std::isnan (v))
+                largest = std::max (largest, std::fabs (v));
+        }
+        const double sum = pitchdetail::blockSum (x.data(), n, largest);
+        if (std::isnan (inOrder))
+        {
+            ASSERT_TRUE (std::isnan (sum)) << "trial " << trial;
+            continue;
+        }
+        ASSERT_EQ (inOrder, sum) << "trial " << trial << ", kind " << kind;
+        ASSERT_EQ (std::signbit (inOrder), std::signbit (sum)) << "trial " << trial;
     }
 }
 
