@@ -105,12 +105,12 @@ void Velisto_v3AudioProcessor::renderOutputChunk (juce::AudioBuffer<float>& buff
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), n);
 
-    const float attack = readParameter (ParameterIds::attack);
-    const float decay = readParameter (ParameterIds::decay);
-    const float sustain = readParameter (ParameterIds::sustain);
-    const float release = readParameter (ParameterIds::release);
-    for (auto* voice : synthVoices)
-        voice->setEnvelope (attack, decay, sustain, release);
+    // Every voice follows these; each takes them as it renders this block.
+    envelopeSettings.attack = readParameter (ParameterIds::attack);
+    envelopeSettings.decay = readParameter (ParameterIds::decay);
+    envelopeSettings.sustain = readParameter (ParameterIds::sustain);
+    envelopeSettings.release = readParameter (ParameterIds::release);
+    ++envelopeSettings.block;
 
     // A host sends no MIDI (the plug-in takes none): the voices render
     // straight away, without the synthesiser's search for MIDI events.

@@ -43,6 +43,7 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
     {
         auto* voice = new SynthVoice (renditions);
         voice->useSharedScratch (voiceScratch);
+        voice->followEnvelope (&envelopeSettings);
         synth.addVoice (voice);
         synthVoices.push_back (voice);
     }

@@ -147,6 +147,7 @@ private:
 
     RenditionCache renditions;              // the voices' resampled, looped sounds, shared
     juce::AudioBuffer<float> voiceScratch;  // one render buffer for all voices
+    SynthVoice::EnvelopeSettings envelopeSettings; // the voices' envelope, set every rendered block
     VoicePool synth;
     std::vector<SynthVoice*> synthVoices;   // the synthesiser's voices, read without its lock
     juce::dsp::DryWetMixer<float> dryWetMixer;

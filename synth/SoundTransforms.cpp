@@ -119,12 +119,13 @@ bool LoopPointSearch::advance (long long& budget)
         return advanceScreened (budget);
 
     // Each shift's sum runs over h in order, in float, so that the chosen
-    // loop point does not depend on how the search is scheduled. Eight shifts
-    // are accumulated side by side: their sums are independent, so this hides
-    // the latency of one long chain of additions without reordering any of
-    // them. Work is taken a group of shifts at a time, so a search can be
-    // spread over several calls.
-    constexpr int lanes = 8;
+    // loop point does not depend on how the search is scheduled. Thirty-two
+    // shifts are accumulated side by side: their sums are independent, so
+    // this hides the latency of the additions without reordering any of them
+    // (eight vector registers of four, enough to keep the adder busy). Work
+    // is taken a group of shifts at a time, so a search can be spread over
+    // several calls.
+    constexpr int lanes = 32;
 
     for (; shift + lanes <= searchWidth; shift += lanes)
     {
@@ -181,7 +182,7 @@ bool LoopPointSearch::advanceScreened (long long& budget)
     // The shifts that survived the screen get their float sums exactly as the
     // full search makes them, eight side by side, and are considered in
     // increasing order, so the first maximum wins as it does there.
-    constexpr int lanes = 8;
+    constexpr int lanes = 32;
     const int* candidates = screen.candidates();
     const int count = screen.candidateCount();
 

@@ -75,6 +75,12 @@ void SynthVoice::setEnvelope (float attack, float decay, float sustain, float re
     adsr.setParameters (adsrParams);
 }
 
+void SynthVoice::takeFollowedEnvelope()
+{
+    followedBlock = followed->block;
+    setEnvelope (followed->attack, followed->decay, followed->sustain, followed->release);
+}
+
 void SynthVoice::releaseRendition() noexcept
 {
     if (rendition >= 0 && cache != nullptr)
@@ -91,6 +97,19 @@ void SynthVoice::freeNote()
 
 void SynthVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, int)
 {
+    // A voice told every block would hold this block's settings by now. A
+    // sounding one (a stolen voice) already does: telling it again would
+    // recompute its rates mid-note, which the block's telling did not do.
+    if (followed != nullptr)
+    {
+        const bool current = followed->attack == adsrParams.attack && followed->decay == adsrParams.decay
+                          && followed->sustain == adsrParams.sustain && followed->release == adsrParams.release;
+        if (current)
+            followedBlock = followed->block;
+        else
+            takeFollowedEnvelope();
+    }
+
     const int channels = source.buffer != nullptr ? source.buffer->getNumChannels() : 0;
     const int sourceLength = source.buffer != nullptr ? source.buffer->getNumSamples() : 0;
     const int semitones = midiNoteNumber - source.rootNote;
@@ -159,6 +178,9 @@ juce::AudioBuffer<float>& SynthVoice::scratchFor (int channels, int numSamples)
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
+    if (followed != nullptr && followedBlock != followed->block)
+        takeFollowedEnvelope();
+
     if (! isVoiceActive() || (rendition < 0 && ! tiny))
         return;
 
@@ -234,16 +256,25 @@ void SynthVoice::mixRun (const Mix& mix, const float* a, const float* b, int at,
                 left[i] += (x[i] * voiceGain) * envelope[i];
             continue;
         }
+        const float* y = b + done;
+        float* right = mix.right + at + done;
+        if (mix.addLeft && mix.addRight && a == b)
+        {
+            // One sound on both sides: the sample before the pan is the same.
+            for (int i = 0; i < n; ++i)
+            {
+                const float enveloped = (x[i] * voiceGain) * envelope[i];
+                left[i] += enveloped * mix.leftGain;
+                right[i] += enveloped * mix.rightGain;
+            }
+            continue;
+        }
         if (mix.addLeft)
             for (int i = 0; i < n; ++i)
                 left[i] += ((x[i] * voiceGain) * envelope[i]) * mix.leftGain;
         if (mix.addRight)
-        {
-            const float* y = b + done;
-            float* right = mix.right + at + done;
             for (int i = 0; i < n; ++i)
                 right[i] += ((y[i] * voiceGain) * envelope[i]) * mix.rightGain;
-        }
     }
 }
 

@@ -58,6 +58,21 @@ public:
     // effect at once, also on a sounding note.
     void setEnvelope (float attack, float decay, float sustain, float release);
 
+    // Envelope settings that the owner changes once per rendered block, for
+    // all voices at once, after the block's notes have started and stopped
+    // and before the block renders; `block` counts the blocks.
+    struct EnvelopeSettings
+    {
+        float attack = 0.1f, decay = 0.1f, sustain = 1.0f, release = 0.1f;
+        uint64_t block = 0;
+    };
+    // Makes the voice behave as if setEnvelope were called with `settings`
+    // before every block: a sounding voice takes them when it renders a new
+    // block, an idle one when its next note starts (until then an idle
+    // envelope keeps settings without using them). Saves telling every idle
+    // voice every block.
+    void followEnvelope (const EnvelopeSettings* settings) noexcept { followed = settings; }
+
     // Stereo position, -1 (left) ... +1 (right). Set before a note starts.
     float pan = 0.0f;
 
@@ -93,6 +108,9 @@ private:
 
     Envelope adsr;
     Envelope::Parameters adsrParams { 0.1f, 0.1f, 1.0f, 0.1f };
+    const EnvelopeSettings* followed = nullptr;
+    uint64_t followedBlock = 0; // the block whose settings the voice has taken
+    void takeFollowedEnvelope();
     RenditionCache::Source source;
     juce::AudioBuffer<float> ownSource;
 

@@ -37,6 +37,13 @@ void VoicePool::renderVoicesOnly (juce::AudioBuffer<float>& output, int startSam
         renderVoices (output, startSample, numSamples);
 }
 
+void VoicePool::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    for (auto* voice : voices)
+        if (voice->getCurrentlyPlayingNote() >= 0)
+            voice->renderNextBlock (output, startSample, numSamples);
+}
+
 juce::SynthesiserVoice* VoicePool::findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                                   int midiNoteNumber, bool stealIfNoneAvailable) const
 {

@@ -24,6 +24,13 @@ public:
     void renderVoicesOnly (juce::AudioBuffer<float>& output, int startSample, int numSamples);
 
 protected:
+    // The framework's render, without calling the voices that play no note:
+    // a free voice renders nothing (it has given up its note), and with a
+    // hundred voices mostly free the calls would cost more than the sound.
+    // The sounding ones render in the same order as before.
+    void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
     juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                            int midiNoteNumber, bool stealIfNoneAvailable) const override;
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,

@@ -1,6 +1,7 @@
 #include "synth/SoundTransforms.h"
 #include "synth/SynthSound.h"
 #include "synth/SynthVoice.h"
+#include "synth/VoicePool.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,83 @@ TEST_P (VoiceStopTest, StopsAsAsked)
     }
 
     EXPECT_EQ (peak (rig.render (512)), 0.0f);
+}
+
+// Voices that follow shared envelope settings, rendered by the pool that
+// skips free voices, against the framework's synthesiser whose voices are all
+// told the settings before every block: the same notes, stolen voices, stops
+// and settings changes (sustain 0 among them, which ends a release the moment
+// a sounding envelope is told again) give the same samples.
+TEST (SynthVoiceTest, FollowingSharedSettingsSoundsLikeBeingToldEveryBlock)
+{
+    const auto sound = noiseSound (2, 31);
+    constexpr int voiceCount = 4;
+    juce::Synthesiser toldEveryBlock;
+    VoicePool following;
+    SynthVoice::EnvelopeSettings settings;
+    std::vector<SynthVoice*> told;
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        auto* a = new SynthVoice();
+        auto* b = new SynthVoice();
+        toldEveryBlock.addVoice (a);
+        following.addVoice (b);
+        told.push_back (a);
+        b->followEnvelope (&settings);
+        for (auto* v : { a, b })
+        {
+            v->prepare (sampleRate, 256, 2);
+            v->setSource (sound, rootNote, 1);
+            v->pan = -0.6f + 0.4f * (float) i;
+        }
+    }
+    for (auto* synth : { (juce::Synthesiser*) &toldEveryBlock, (juce::Synthesiser*) &following })
+    {
+        synth->addSound (new SynthSound());
+        synth->setCurrentPlaybackSampleRate (sampleRate);
+    }
+    following.reserveStealList();
+
+    std::mt19937 rng (4);
+    const float times[] = { 0.0f, 0.001f, 0.01f, 0.05f };
+    const float levels[] = { 0.0f, 0.3f, 1.0f };
+    juce::AudioBuffer<float> expected (2, 256), actual (2, 256);
+    for (int block = 0; block < 3000; ++block)
+    {
+        const int action = (int) (rng() % 8);
+        const int note = rootNote - 12 + (int) (rng() % 25);
+        for (auto* synth : { (juce::Synthesiser*) &toldEveryBlock, (juce::Synthesiser*) &following })
+        {
+            if (action < 3)
+                synth->noteOn (1, note, 1.0f);
+            else if (action < 5)
+                synth->noteOff (1, note, 1.0f, true);
+            else if (action == 5 && block % 5 == 0)
+                synth->allNotesOff (1, true);
+        }
+
+        // As the processor does: a block's notes first, then its settings.
+        if (rng() % 6 == 0)
+        {
+            settings.attack = times[rng() % 4];
+            settings.decay = times[rng() % 4];
+            settings.sustain = levels[rng() % 3];
+            settings.release = times[rng() % 4];
+        }
+        for (auto* v : told)
+            v->setEnvelope (settings.attack, settings.decay, settings.sustain, settings.release);
+        ++settings.block;
+        const int n = 1 + (int) (rng() % 256);
+        expected.clear();
+        actual.clear();
+        juce::MidiBuffer noMidi;
+        toldEveryBlock.renderNextBlock (expected, noMidi, 0, n);
+        following.renderVoicesOnly (actual, 0, n);
+        for (int c = 0; c < 2; ++c)
+            for (int t = 0; t < n; ++t)
+                ASSERT_EQ (expected.getSample (c, t), actual.getSample (c, t))
+                    << "block " << block << ", channel " << c << ", sample " << t;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
