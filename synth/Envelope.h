@@ -155,6 +155,18 @@ public:
         return out;
     }
 
+    // While the envelope holds its sustain level, any number of next values
+    // are that level: gives it and returns true (taking values then changes
+    // nothing). Otherwise returns false.
+    bool takeHeldLevel (float& level) noexcept
+    {
+        if (state != State::sustain)
+            return false;
+        value = parameters.sustain;
+        level = value;
+        return true;
+    }
+
     // The next n values, as n calls of getNextSample would return them.
     void fill (float* out, int n) noexcept
     {

@@ -229,6 +229,41 @@ SynthVoice::Mix SynthVoice::mixFor (juce::AudioBuffer<float>& outputBuffer, int 
     return mix;
 }
 
+namespace
+{
+// Adds n samples of the sound (x: left or mono, y: right), each taken times
+// voiceGain, through `envelope` (the sample in, the enveloped sample out) and
+// times the channel's pan gain, to the output.
+template <typename Enveloped>
+void addEnveloped (float voiceGain, bool stereo, bool addLeft, bool addRight, float leftGain, float rightGain,
+                   const float* x, const float* y, float* left, float* right, int n, Enveloped envelope)
+{
+    if (! stereo)
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] += envelope (x[i] * voiceGain, i);
+        return;
+    }
+    if (addLeft && addRight && x == y)
+    {
+        // One sound on both sides: the sample before the pan is the same.
+        for (int i = 0; i < n; ++i)
+        {
+            const float enveloped = envelope (x[i] * voiceGain, i);
+            left[i] += enveloped * leftGain;
+            right[i] += enveloped * rightGain;
+        }
+        return;
+    }
+    if (addLeft)
+        for (int i = 0; i < n; ++i)
+            left[i] += envelope (x[i] * voiceGain, i) * leftGain;
+    if (addRight)
+        for (int i = 0; i < n; ++i)
+            right[i] += envelope (y[i] * voiceGain, i) * rightGain;
+}
+} // namespace
+
 void SynthVoice::mixRun (const Mix& mix, const float* a, const float* b, int at, int numSamples)
 {
     // One pass does what the fixed gain, the envelope and the panned add would
@@ -240,41 +275,32 @@ void SynthVoice::mixRun (const Mix& mix, const float* a, const float* b, int at,
     // that level as a whole; sample by sample gives the same values (a level
     // of 1 leaves a sample as it is, a level of 0 makes it a zero that adds
     // nothing to a sum that started from +0). The envelope is taken a chunk
-    // at a time, so that the arithmetic below runs as plain vector loops.
+    // at a time, so that the arithmetic below runs as plain vector loops; a
+    // held level needs no values at all, and a level of 1 no multiplication.
     constexpr int chunk = 256;
     float envelope[chunk];
     for (int done = 0; done < numSamples; done += chunk)
     {
         const int n = std::min (chunk, numSamples - done);
-        adsr.fill (envelope, n);
-
         const float* x = a + done;
-        float* left = mix.left + at + done;
-        if (! mix.stereo)
-        {
-            for (int i = 0; i < n; ++i)
-                left[i] += (x[i] * voiceGain) * envelope[i];
-            continue;
-        }
         const float* y = b + done;
-        float* right = mix.right + at + done;
-        if (mix.addLeft && mix.addRight && a == b)
+        float* left = mix.left + at + done;
+        float* right = mix.stereo ? mix.right + at + done : nullptr;
+        const auto add = [&] (auto enveloped) {
+            addEnveloped (voiceGain, mix.stereo, mix.addLeft, mix.addRight, mix.leftGain, mix.rightGain, x, y, left, right, n, enveloped);
+        };
+
+        float level = 0.0f;
+        if (adsr.takeHeldLevel (level))
         {
-            // One sound on both sides: the sample before the pan is the same.
-            for (int i = 0; i < n; ++i)
-            {
-                const float enveloped = (x[i] * voiceGain) * envelope[i];
-                left[i] += enveloped * mix.leftGain;
-                right[i] += enveloped * mix.rightGain;
-            }
+            if (level == 1.0f)
+                add ([] (float v, int) { return v; });
+            else
+                add ([level] (float v, int) { return v * level; });
             continue;
         }
-        if (mix.addLeft)
-            for (int i = 0; i < n; ++i)
-                left[i] += ((x[i] * voiceGain) * envelope[i]) * mix.leftGain;
-        if (mix.addRight)
-            for (int i = 0; i < n; ++i)
-                right[i] += ((y[i] * voiceGain) * envelope[i]) * mix.rightGain;
+        adsr.fill (envelope, n);
+        add ([&envelope] (float v, int i) { return v * envelope[i]; });
     }
 }
 
