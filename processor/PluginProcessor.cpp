@@ -85,7 +85,7 @@ void Velisto_v3AudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     for (auto* voice : synthVoices)
         voice->prepare (currentSampleRate, preparedBlockSize, preparedOutputChannels);
 
-    dryWetMixer.prepare ({ currentSampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) preparedOutputChannels });
+    dryWetMixer.prepare (currentSampleRate, preparedBlockSize, preparedOutputChannels);
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::balanced);
 
     captureRecorder.prepare (captureChannels, preparedBlockSize);

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "analysis/InputAnalysis.h"
+#include "processor/DryWetStage.h"
 #include "processor/NoteDisplayData.h"
 #include "sequencer/MelodyGrid.h"
 #include "sequencer/TimbreCapture.h"
@@ -150,7 +151,7 @@ private:
     SynthVoice::EnvelopeSettings envelopeSettings; // the voices' envelope, set every rendered block
     VoicePool synth;
     std::vector<SynthVoice*> synthVoices;   // the synthesiser's voices, read without its lock
-    juce::dsp::DryWetMixer<float> dryWetMixer;
+    DryWetStage dryWetMixer;
     juce::Random sequencerRandom;
 
     double currentSampleRate = 44100.0;

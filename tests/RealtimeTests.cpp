@@ -98,7 +98,9 @@ TEST (AudioThread, NoAllocationAndNoLockInsideProcessBlock)
         const auto totals = runSession (session);
         EXPECT_EQ (totals.allocations, 0) << "first in block " << totals.firstAllocatingBlock;
         if (AudioThreadAudit::countsLocks())
+        {
             EXPECT_EQ (totals.locks, 0) << "first in block " << totals.firstLockingBlock;
+        }
     }
 }
 
@@ -156,5 +158,7 @@ TEST (InstanceMemory, SlowestCyclesAtTheHighestRateStayBounded)
         EXPECT_EQ (direct.processor.getCaptureLength(), 64LL * 92160000 + 4096);
     }
     if (AudioThreadAudit::liveHeapBytes() > 0)
+    {
         EXPECT_LT (AudioThreadAudit::peakHeapBytes() - before, 64LL * 1024 * 1024);
+    }
 }

@@ -25,7 +25,9 @@ namespace
 std::atomic<long long> liveBytes { 0 };
 }
 
-void* operator new (std::size_t size)
+namespace
+{
+void* countedAllocate (std::size_t size)
 {
     void* p = std::malloc (size == 0 ? 1 : size);
     if (p == nullptr)
@@ -33,16 +35,21 @@ void* operator new (std::size_t size)
     liveBytes += (long long) malloc_usable_size (p);
     return p;
 }
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept
+
+void countedFree (void* p) noexcept
 {
     if (p != nullptr)
         liveBytes -= (long long) malloc_usable_size (p);
     std::free (p);
 }
-void operator delete[] (void* p) noexcept { operator delete (p); }
-void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
-void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
+}
+
+void* operator new (std::size_t size) { return countedAllocate (size); }
+void* operator new[] (std::size_t size) { return countedAllocate (size); }
+void operator delete (void* p) noexcept { countedFree (p); }
+void operator delete[] (void* p) noexcept { countedFree (p); }
+void operator delete (void* p, std::size_t) noexcept { countedFree (p); }
+void operator delete[] (void* p, std::size_t) noexcept { countedFree (p); }
 
 namespace
 {
