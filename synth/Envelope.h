@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace envelopedetail
@@ -26,17 +28,25 @@ inline int steadyRun (float& value, float rate, bool falling, float limit, float
         || ! std::isfinite (value) || ! std::isfinite (rate))
         return 0;
 
-    int exponent = 0;
-    std::frexp (value, &exponent); // value = f * 2^exponent, 0.5 <= f < 1
-    const double low = std::ldexp (1.0, exponent - 1);
+    // The binade [low, 2 low) of value and its ulp, read off the float's
+    // exponent field (no library call: this runs for every ramp segment).
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof bits);
+    const std::uint32_t lowBits = bits & 0x7f800000u;
+    float lowFloat = 0.0f;
+    std::memcpy (&lowFloat, &lowBits, sizeof lowFloat);
+    const double low = lowFloat;
     const double high = 2.0 * low;
-    const double ulp = std::ldexp (1.0, exponent - 24);
+    const double ulp = low * 0x1p-23;
 
     // All of the following is exact in double precision: the rate over a power
     // of two, whole multiples of the ulp below 2^(e+1), and sums of those with
-    // the rate when they land near the binade.
+    // the rate when they land near the binade. A rate of 2^23 ulps or more
+    // leaves the binade in one step.
     const double units = (double) rate / ulp;
-    const double whole = std::floor (units);
+    if (! (units < 0x1p23))
+        return 0;
+    const double whole = (double) (std::int64_t) units;
     const double fraction = units - whole;
     if (fraction == 0.5)
         return 0;
@@ -65,7 +75,8 @@ inline int steadyRun (float& value, float rate, bool falling, float limit, float
     else
     {
         const double room = falling ? (v - low) - r : (high - v) - r;
-        const double estimate = room < 0.0 ? 0.0 : std::floor (room / d) + 1.0;
+        // room / d stays below 2^24: d is at least one ulp.
+        const double estimate = room < 0.0 ? 0.0 : (double) (std::int64_t) (room / d) + 1.0;
         steps = (int) std::min ((double) n, estimate);
         while (steps > 0 && ! fits ((double) steps))
             --steps;

@@ -5,7 +5,8 @@
 //   both channels, and one that differs between them), and the heap memory one
 //   instance holds after prepare at 44.1 and 192 kHz.
 // Build in Release; run build/tools/bench_realtime. A block's time is the fastest of
-// three runs of the same seeded session, in thread CPU time.
+// three runs of the same seeded session, in thread CPU time; the mean cost is
+// the fastest of several whole renders (BENCH_RUNS, default 5).
 #include "processor/PluginProcessor.h"
 #include "tools/host/Signals.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <vector>
 #include <ctime>
 #include <cstdio>
@@ -85,9 +87,8 @@ struct Result
 };
 
 // Renders the input block by block. With timeBlocks, every block is timed on
-// its own; without, only the whole render is, so that the clock's own cost
-// (a system call per reading) stays out of a mean figure, and the blocks are
-// filled before the clock starts, as a host hands over filled buffers.
+// its own in thread CPU time; without, only the total of the blocks counts,
+// read from a cheaper clock (see below), for a mean figure.
 Result render (Velisto_v3AudioProcessor& processor, const juce::AudioBuffer<float>& input, int block, bool timeBlocks = true)
 {
     juce::AudioBuffer<float> buffer (2, block);
@@ -95,17 +96,21 @@ Result render (Velisto_v3AudioProcessor& processor, const juce::AudioBuffer<floa
     Result result;
     if (! timeBlocks)
     {
-        std::vector<juce::AudioBuffer<float>> blocks;
+        // The block is filled outside the timing, right before it is
+        // processed, so its samples are as warm in the cache as a host's
+        // freshly written buffer; the steady clock costs a few tens of
+        // nanoseconds a reading, where thread CPU time needs a system call.
+        using Clock = std::chrono::steady_clock;
+        Clock::duration total {};
         for (int start = 0; start + block <= input.getNumSamples(); start += block)
         {
-            blocks.emplace_back (2, block);
             for (int ch = 0; ch < 2; ++ch)
-                blocks.back().copyFrom (ch, 0, input, ch, start, block);
+                buffer.copyFrom (ch, 0, input, ch, start, block);
+            const auto t0 = Clock::now();
+            processor.processBlock (buffer, midi);
+            total += Clock::now() - t0;
         }
-        const double t0 = threadSeconds();
-        for (auto& filled : blocks)
-            processor.processBlock (filled, midi);
-        result.seconds = threadSeconds() - t0;
+        result.seconds = std::chrono::duration<double> (total).count();
         return result;
     }
     for (int start = 0; start + block <= input.getNumSamples(); start += block)
