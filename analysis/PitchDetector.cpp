@@ -1,4 +1,5 @@
 #include "analysis/PitchDetector.h"
+#include "analysis/OrderedSum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,48 +259,6 @@ int bestDistance (const int* h, int length, int delta)
     return best;
 }
 
-// When every sample is a whole multiple of 2^-k for a k at which n times the
-// largest magnitude stays below 2^52 of those units, no partial sum in any order is
-// rounded, so four running sums give the very same total; that holds for the
-// single-precision samples of ordinary audio, and a block where it does not
-// is added sample after sample.
-double blockSum (const double* x, int n, double largestMagnitude)
-{
-    const double bound = n * largestMagnitude;
-    if (bound > 0.0 && bound < 0x1p52)
-    {
-        int exponent = 0;
-        std::frexp (bound, &exponent); // bound < 2^exponent
-        const double scale = std::ldexp (1.0, 52 - exponent);
-        // Rounds y to a whole number while |y| < 2^51, which scaling keeps.
-        constexpr double rounder = 0x1.8p52;
-        double sums[4] = {};
-        double fractions[4] = {};
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const double v = x[i + lane];
-                const double y = v * scale;
-                fractions[lane] += std::fabs (((y + rounder) - rounder) - y);
-                sums[lane] += v;
-            }
-        for (; i < n; ++i)
-        {
-            const double y = x[i] * scale;
-            fractions[0] += std::fabs (((y + rounder) - rounder) - y);
-            sums[0] += x[i];
-        }
-        if ((fractions[0] + fractions[1]) + (fractions[2] + fractions[3]) == 0.0)
-            return (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    }
-
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += x[i];
-    return sum;
-}
-
 } // namespace pitchdetail
 
 namespace
@@ -352,7 +311,7 @@ double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& 
         return 0.0;
     // Finite samples never sum to NaN (a sum that overflows stays infinite),
     // so a NaN sum means a NaN sample.
-    const double sum = pitchdetail::blockSum (w, n, std::max (std::fabs (maximum), std::fabs (minimum)));
+    const double sum = orderedSum (w, n, std::max (std::fabs (maximum), std::fabs (minimum)));
     if (std::isnan (sum))
         return 0.0;
 

@@ -52,10 +52,6 @@ int bestDistance (const int* histogram, int length, int delta);
 
 // The same, scanning every distance in turn (the reference the above follows).
 int bestDistanceByScan (const int* histogram, int length, int delta);
-
-// x[0] + x[1] + ... + x[n-1] in double precision, added in that order;
-// `largestMagnitude` is at least the largest |x[i]|.
-double blockSum (const double* x, int n, double largestMagnitude);
 } // namespace pitchdetail
 
 class PitchTracker
