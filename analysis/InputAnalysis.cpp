@@ -1,5 +1,4 @@
 #include "analysis/InputAnalysis.h"
-#include "analysis/OrderedSum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,30 +42,6 @@ void InputAnalysis::mixToMono (const float* const* channels, int numChannels, in
 // is left holding it.
 double InputAnalysis::sumOfSquares (const float* const* channels, int numChannels, int numSamples)
 {
-    if (numSamples <= windowSize)
-    {
-        // The usual block: one chunk, summed from zero, which orderedSum does
-        // exactly as the loop below would, without waiting on every addition.
-        mixToMono (channels, numChannels, 0, numSamples);
-        const float* mono = monoScratch.data();
-        float* squares = squareScratch.data();
-        float largest[4] = {};
-        int i = 0;
-        for (; i + 4 <= numSamples; i += 4)
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                squares[i + lane] = mono[i + lane] * mono[i + lane];
-                largest[lane] = std::max (largest[lane], squares[i + lane]);
-            }
-        for (; i < numSamples; ++i)
-        {
-            squares[i] = mono[i] * mono[i];
-            largest[0] = std::max (largest[0], squares[i]);
-        }
-        const float largestSquare = std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
-        return orderedSum (squares, numSamples, largestSquare);
-    }
-
     double sum = 0.0;
     for (int start = 0; start < numSamples; start += windowSize)
     {

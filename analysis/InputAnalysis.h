@@ -76,6 +76,5 @@ private:
 
     std::size_t pitchedEntries = 0; // recorded windows with a frequency above 0
     std::array<float, windowSize> monoScratch {};
-    std::array<float, windowSize> squareScratch {};
     std::array<double, windowSize> windowAsDouble {};
 };

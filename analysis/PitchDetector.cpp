@@ -1,5 +1,4 @@
 #include "analysis/PitchDetector.h"
-#include "analysis/OrderedSum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -309,9 +308,13 @@ double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& 
     copyBlock (samples, n, w, maximum, minimum);
     if (std::isinf (maximum) || std::isinf (minimum))
         return 0.0;
-    // Finite samples never sum to NaN (a sum that overflows stays infinite),
-    // so a NaN sum means a NaN sample.
-    const double sum = orderedSum (w, n, std::max (std::fabs (maximum), std::fabs (minimum)));
+    // Added in order, apart from the extremes: the one chain of additions
+    // then runs beside nothing that waits on it. Finite samples never sum to
+    // NaN (a sum that overflows stays infinite), so a NaN sum means a NaN
+    // sample.
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += w[i];
     if (std::isnan (sum))
         return 0.0;
 

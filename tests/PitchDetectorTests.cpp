@@ -1,4 +1,3 @@
-#include "analysis/OrderedSum.h"
 #include "analysis/PitchDetector.h"
 
 #include <gtest/gtest.h>
@@ -300,68 +299,6 @@ TEST (FindExtremaScan, AgreesWithTheSampleBySampleScan)
         peaks.resize ((size_t) peakCount);
         ASSERT_EQ (expectedTroughs, troughs) << "trial " << trial << ", length " << m;
         ASSERT_EQ (expectedPeaks, peaks) << "trial " << trial << ", length " << m;
-    }
-}
-
-// The ordered sum against adding sample after sample, in double precision:
-// single-precision audio and its squares (the cases summed in four lanes),
-// double-precision values, samples tiny next to the largest, zeros of both
-// signs, values near overflow, NaN.
-template <typename Sample>
-void checkOrderedSum (const std::vector<Sample>& x, const std::string& what)
-{
-    double inOrder = 0.0, largest = 0.0;
-    for (Sample v : x)
-    {
-        inOrder += v;
-        if (! std::isnan (v))
-            largest = std::max (largest, std::fabs ((double) v));
-    }
-    const double sum = orderedSum (x.data(), (int) x.size(), largest);
-    if (std::isnan (inOrder))
-    {
-        ASSERT_TRUE (std::isnan (sum)) << what;
-        return;
-    }
-    ASSERT_EQ (inOrder, sum) << what;
-    ASSERT_EQ (std::signbit (inOrder), std::signbit (sum)) << what;
-}
-
-TEST (OrderedSum, EqualsTheSumInOrder)
-{
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<double> unit (-1.0, 1.0);
-    for (int trial = 0; trial < 4000; ++trial)
-    {
-        const int n = 1 + (int) (rng() % 1024);
-        std::vector<double> x ((size_t) n);
-        std::vector<float> squares ((size_t) n);
-        const int kind = trial % 6;
-        for (size_t i = 0; i < x.size(); ++i)
-        {
-            const double u = unit (rng);
-            double v = 0.0;
-            switch (kind)
-            {
-                case 0: v = (float) (0.5 * u); break;
-                case 1: v = 0.5 * u; break;
-                case 2: v = (float) (u * std::pow (10.0, -12.0 * std::fabs (unit (rng)))); break;
-                case 3: v = u < 0.0 ? -0.0 : 0.0; break;
-                case 4: v = 1.7e308 * u; break;
-                default: v = (float) (4000.0 * u); break;
-            }
-            x[i] = v;
-            const float f = (float) (kind == 4 ? u : v);
-            squares[i] = f * f;
-        }
-        if (trial % 97 == 0)
-        {
-            x[(size_t) (rng() % (unsigned) n)] = std::numeric_limits<double>::quiet_NaN();
-            squares[(size_t) (rng() % (unsigned) n)] = std::numeric_limits<float>::quiet_NaN();
-        }
-        const auto what = "trial " + std::to_string (trial) + ", kind " + std::to_string (kind);
-        checkOrderedSum (x, what);
-        checkOrderedSum (squares, what + ", squares");
     }
 }
 
