@@ -95,6 +95,7 @@ private:
     MelodyGrid generateMelody();
     void captureTimbre();
     void prepareUpcomingSounds (int n);
+    void wantRemainingNotes();
     void planSoundsFor (const RenditionCache::Source& source, const MelodyGrid* firstThese);
 
     NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired

@@ -3,6 +3,7 @@
 #include "processor/ParameterIds.h"
 #include "sequencer/Generator.h"
 
+#include <bitset>
 #include <cstring>
 #include "sequencer/StepTiming.h"
 #include "synth/LevelLaw.h"
@@ -115,11 +116,28 @@ void Velisto_v3AudioProcessor::fireStep (int step)
     noteDisplay.setTimbreNoteClass (timbreNote.load() % 12);
     noteDisplay.raiseStepFired();
 
+    triggeredSteps |= uint64_t { 1 } << (step % 64);
+    if (upcomingReady)
+        wantRemainingNotes();
+
     cycleDrift = ::cycleDrift (readParameter (ParameterIds::tempo),
                                (int) readParameter (ParameterIds::timeSignatureBottom),
                                (int) readParameter (ParameterIds::feel),
                                currentSampleRate, cycleSteps, stepSamples);
-    triggeredSteps |= uint64_t { 1 } << (step % 64);
+}
+
+void Velisto_v3AudioProcessor::wantRemainingNotes()
+{
+    // The next sound is being prepared: of the sound in force, only the notes
+    // of the steps still to come this cycle need to stay; the rest may give
+    // way to the next sound's notes.
+    std::bitset<128> notes;
+    for (int step = 0; step < std::min (cycleSteps, melodyGrid.rowLength()); ++step)
+        if ((triggeredSteps & (uint64_t { 1 } << (step % 64))) == 0)
+            for (int row = 1; row <= NoteDisplayData::numVoiceSlots; ++row)
+                if (const int cell = melodyGrid.cell (row, step); cell >= 0 && cell < 128)
+                    notes.set ((size_t) cell);
+    renditions.wantOfSoundInForce (notes);
 }
 
 void Velisto_v3AudioProcessor::endCycle()
@@ -197,8 +215,10 @@ void Velisto_v3AudioProcessor::startCycle()
     captureRecorder.beginCycle (captureLengthSamples (cycleSteps, stepSamples), delayPhase);
 
     // Until this cycle's own capture is known, prepare the notes of the grid
-    // (and the rest of the pool) with the timbre in force.
+    // (and the rest of the pool) with the timbre in force, all of whose notes
+    // may sound again.
     upcomingReady = false;
+    renditions.wantOfSoundInForce (std::bitset<128>().set());
     if (timbreNote.load() >= 0)
         planSoundsFor ({ &timbreSample, timbreNote.load(), timbreGeneration }, &melodyGrid);
 }

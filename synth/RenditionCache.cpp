@@ -24,9 +24,12 @@ void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumR
     ahead.workspace.search.reserve (longestAhead, &screenScratch);
     ahead.count = ahead.next = 0;
     ahead.searching = ahead.waitingForRoom = false;
+    ahead.segments = 0;
     useClock = 0;
     inForce = 0;
     anyInForce = false;
+    inForceRestricted = false;
+    roomEvents = 0;
 }
 
 size_t RenditionCache::reservedBytes() const noexcept
@@ -51,6 +54,11 @@ bool RenditionCache::isCached (uint32_t generation, int note) const noexcept
 
 int RenditionCache::acquire (const Source& source, int note)
 {
+    if (! anyInForce || inForce != source.generation)
+    {
+        inForceRestricted = false;
+        ++roomEvents;
+    }
     inForce = source.generation;
     anyInForce = true;
     int id = find (source.generation, note);
@@ -68,7 +76,8 @@ int RenditionCache::acquire (const Source& source, int note)
 void RenditionCache::release (int id) noexcept
 {
     if (id >= 0 && id < (int) slots.size() && slots[(size_t) id].references > 0)
-        --slots[(size_t) id].references;
+        if (--slots[(size_t) id].references == 0)
+            ++roomEvents;
 }
 
 void RenditionCache::prepareNote (const Source& source, int note)
@@ -162,7 +171,8 @@ int RenditionCache::build (const Source& source, int note)
     long long unlimited = std::numeric_limits<long long>::max();
     onDemand.search.advance (unlimited);
     const int loopLength = onDemand.search.loopPoint();
-    return store (source, note, onDemand, loopLength, true);
+    int segments = 0;
+    return store (source, note, onDemand, loopLength, true, segments);
 }
 
 void RenditionCache::planAhead (const Source& source, const int* notes, int count)
@@ -178,11 +188,18 @@ void RenditionCache::planAhead (const Source& source, const int* notes, int coun
     ahead.next = 0;
 }
 
+void RenditionCache::wantOfSoundInForce (const std::bitset<128>& notes)
+{
+    inForceRestricted = true;
+    inForceNotes = notes;
+    ++roomEvents;
+}
+
 bool RenditionCache::workAhead (long long budget)
 {
     if (ahead.waitingForRoom)
     {
-        if (anyInForce && inForce == ahead.waitingSince)
+        if (roomEvents == ahead.waitingSince)
             return false; // nothing can have made room yet
         ahead.waitingForRoom = false;
         if (! storeAhead (budget))
@@ -207,6 +224,7 @@ bool RenditionCache::workAhead (long long budget)
                 return true; // everything planned is ready (or left to its first note)
 
             ahead.note = note;
+            ahead.segments = 0;
             ahead.workspace.resample (ahead.source, note);
             ahead.workspace.search.begin (ahead.workspace.sound, ahead.workspace.channels, ahead.workspace.length, ahead.workspace.guide);
             ahead.searching = true;
@@ -228,15 +246,18 @@ bool RenditionCache::storeAhead (long long& budget)
 {
     if (isCached (ahead.source.generation, ahead.note))
         return true;
-    budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
-    if (store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false) >= 0)
+    // Counting the stream's segments is most of the work; a note that waits
+    // for room keeps its count, so trying again costs little.
+    if (ahead.segments == 0)
+        budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
+    if (store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false, ahead.segments) >= 0)
         return true;
     ahead.waitingForRoom = true;
-    ahead.waitingSince = inForce;
+    ahead.waitingSince = roomEvents;
     return false;
 }
 
-int RenditionCache::store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate)
+int RenditionCache::store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate, int& knownSegments)
 {
     const int length = work.length;
     const int usedChannels = work.channels;
@@ -284,7 +305,9 @@ int RenditionCache::store (const Source& source, int note, Workspace& work, int 
         jassert (count < maximumSegments);
         return count;
     };
-    const int segments = runSeams ([] (int, float* const*) {});
+    if (knownSegments <= 0)
+        knownSegments = runSeams ([] (int, float* const*) {});
+    const int segments = knownSegments;
 
     // A seam crossfades the first length - loopLength samples of the new play
     // buffer and copies the rest from the resampled sound: so within one loop
@@ -387,8 +410,9 @@ bool RenditionCache::mayEvict (const Slot& slot, bool forAhead, bool anyGenerati
 {
     if (! slot.used || slot.references > 0)
         return false;
-    const bool wanted = (anyInForce && slot.generation == inForce)
-                     || (ahead.count > 0 && slot.generation == ahead.source.generation);
+    const bool playsInForce = anyInForce && slot.generation == inForce
+                           && (! inForceRestricted || (slot.note >= 0 && slot.note < 128 && inForceNotes[(size_t) slot.note]));
+    const bool wanted = playsInForce || (ahead.count > 0 && slot.generation == ahead.source.generation);
     return ! wanted || (anyGeneration && ! forAhead);
 }
 

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <bitset>
 
 #include <cstdint>
 #include <vector>
@@ -52,6 +53,11 @@ public:
 
     // Builds a rendition ahead of its first note, if it is not cached yet.
     void prepareNote (const Source& source, int note);
+
+    // From now until another sound takes over, the sound in force plays only
+    // these notes (MIDI 0 ... 127): its renditions of other notes may give way
+    // to notes prepared ahead of the next sound.
+    void wantOfSoundInForce (const std::bitset<128>& notes);
 
     // Plans notes to prepare ahead of their first use, a little at a time:
     // workAhead() spends about `budget` multiply-adds of the loop search (and
@@ -144,7 +150,8 @@ private:
         // A note whose sound is ready but found no room: it is stored once the
         // sound in force changes and older ones may give way.
         bool waitingForRoom = false;
-        uint32_t waitingSince = 0;
+        uint64_t waitingSince = 0; // the roomEvents count when it last found none
+        int segments = 0;          // of the note's stream, once counted
         int channels = 0; // of the source that renditions need
         int note = 0;
         Workspace workspace;
@@ -157,7 +164,9 @@ private:
     bool storeAhead (long long& budget);
     int find (uint32_t generation, int note) const noexcept;
     int build (const Source& source, int note);
-    int store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate);
+    // segments: the stream's segment count if known (else 0: it is counted
+    // and handed back).
+    int store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate, int& segments);
     bool allocate (size_t size, size_t& offset);
     void free (size_t offset, size_t size);
     bool evictLeastRecentlyUsed (bool forAhead);
@@ -173,7 +182,13 @@ private:
     Workspace onDemand;
     AheadJob ahead;
     uint64_t useClock = 0;
-    // The generation of the latest note start: the sound in force.
+    // The generation of the latest note start: the sound in force, and the
+    // notes it still plays when the processor has said so.
     uint32_t inForce = 0;
     bool anyInForce = false;
+    bool inForceRestricted = false;
+    std::bitset<128> inForceNotes;
+    // Counts what can make room: a rendition no longer sounding, another
+    // sound in force, fewer notes wanted of it.
+    uint64_t roomEvents = 0;
 };

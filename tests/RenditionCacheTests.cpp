@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
+
 #include <random>
 
 namespace
@@ -157,6 +159,50 @@ TEST (RenditionCache, WorkAheadKeepsTheSoundInForceAndWaitsForItsTurn)
     EXPECT_TRUE (cache.workAhead (plenty));
     EXPECT_TRUE (cache.isCached (3, 61));
     EXPECT_EQ (cachedStream (cache, cache.acquire (next, 61), 2, 9000), referenceStream (sound, 60, 61, 9000));
+}
+
+// Room for the next sound also comes from the sound in force once it is known
+// to play only some notes for the rest of its time, and from notes that stop
+// sounding: a waiting note tries again then, and takes only what may go.
+TEST (RenditionCache, WorkAheadTakesRoomTheSoundInForceNoLongerNeeds)
+{
+    const auto sound = voiceLikeSound (2, 5);
+    RenditionCache cache;
+    cache.prepare (1 << 20, 3072 * 4, 4, 3072 * 4); // four slots
+    const RenditionCache::Source inForce { &sound, 60, 2 }, next { &sound, 60, 3 };
+
+    const int held = cache.acquire (inForce, 60); // sounding
+    for (int note : { 61, 62, 63 })
+        cache.release (cache.acquire (inForce, note));
+
+    const int planned[] = { 60, 61, 62 };
+    cache.planAhead (next, planned, 3);
+    const long long plenty = 1LL << 40;
+    EXPECT_FALSE (cache.workAhead (plenty)); // every slot is the sound in force
+    EXPECT_FALSE (cache.isCached (3, 60));
+
+    // The rest of the cycle plays 60 (sounding anyway) and 63: 61 and 62 may go.
+    std::bitset<128> stillPlayed;
+    stillPlayed.set (60).set (63);
+    cache.wantOfSoundInForce (stillPlayed);
+    EXPECT_FALSE (cache.workAhead (plenty)); // two slots freed for three notes
+    EXPECT_TRUE (cache.isCached (3, 60));
+    EXPECT_TRUE (cache.isCached (3, 61));
+    EXPECT_FALSE (cache.isCached (3, 62));
+    EXPECT_TRUE (cache.isCached (2, 60));
+    EXPECT_TRUE (cache.isCached (2, 63));
+    EXPECT_FALSE (cache.isCached (2, 61));
+
+    // 60 of the sound in force stops sounding, but is still to be played.
+    cache.release (held);
+    EXPECT_FALSE (cache.workAhead (plenty));
+    EXPECT_FALSE (cache.isCached (3, 62));
+    // Now only 63 is: the waiting note takes the room of 60.
+    cache.wantOfSoundInForce (std::bitset<128>().set (63));
+    EXPECT_TRUE (cache.workAhead (plenty));
+    EXPECT_TRUE (cache.isCached (3, 62));
+    EXPECT_TRUE (cache.isCached (2, 63));
+    EXPECT_EQ (cachedStream (cache, cache.acquire (next, 62), 2, 9000), referenceStream (sound, 60, 62, 9000));
 }
 
 // A timbre whose channels hold the same samples (a mono signal on a stereo
