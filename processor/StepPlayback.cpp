@@ -176,6 +176,7 @@ void Velisto_v3AudioProcessor::captureTimbre()
     for (int c = 0; c < timbreScratch.getNumChannels() && sameAsUpcoming; ++c)
         sameAsUpcoming = std::memcmp (timbreScratch.getReadPointer (c), upcomingTimbre.getReadPointer (c),
                                       sizeof (float) * (size_t) timbreSamples) == 0;
+    renditions.finishPending(); // they read the timbre that is about to be replaced
     timbreSample.makeCopyOf (timbreScratch, true);
     timbreGeneration = sameAsUpcoming ? upcomingGeneration : ++lastGeneration;
 

@@ -15,6 +15,9 @@ void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumR
         freeRanges.push_back ({ 0, arenaFloats });
     slots.clear();
     slots.resize ((size_t) maximumRenditions);
+    pendingQueue.clear();
+    pendingQueue.reserve ((size_t) maximumRenditions);
+    pendingStep = PendingStep::start;
     // Two channels of the resampled sound and of two play buffers, and the
     // loop search's guide.
     onDemand.floats.assign ((size_t) 7 * (size_t) std::max (longestSound, minimumLength), 0.0f);
@@ -36,7 +39,8 @@ size_t RenditionCache::reservedBytes() const noexcept
 {
     return (arena.capacity() + onDemand.floats.capacity() + ahead.workspace.floats.capacity()) * sizeof (float)
          + screenScratch.reservedBytes() + onDemand.search.reservedBytes() + ahead.workspace.search.reservedBytes()
-         + slots.capacity() * sizeof (Slot) + freeRanges.capacity() * sizeof (freeRanges[0]);
+         + slots.capacity() * sizeof (Slot) + freeRanges.capacity() * sizeof (freeRanges[0])
+         + pendingQueue.capacity() * sizeof (int);
 }
 
 int RenditionCache::find (uint32_t generation, int note) const noexcept
@@ -63,7 +67,16 @@ int RenditionCache::acquire (const Source& source, int note)
     anyInForce = true;
     int id = find (source.generation, note);
     if (id < 0)
-        id = build (source, note);
+    {
+        // A long sound's loop search and seams would cost a block more than
+        // it can spare: the voice starts on its opening, and the rest follows.
+        const int length = resampledLength (source, note);
+        const int channels = std::min (distinctChannels (source), maximumChannels);
+        const bool fits = (size_t) 3 * (size_t) channels * (size_t) length + (size_t) length / 4 + 1 <= onDemand.floats.size();
+        id = length >= deferredFrom && fits && pendingQueue.size() < pendingQueue.capacity()
+               ? defer (source, note, length)
+               : build (source, note);
+    }
     if (id >= 0)
     {
         auto& slot = slots[(size_t) id];
@@ -92,6 +105,15 @@ RenditionCache::Stream RenditionCache::stream (int id) const noexcept
     if (id < 0 || id >= (int) slots.size() || ! slots[(size_t) id].used)
         return {};
     const auto& slot = slots[(size_t) id];
+    if (slot.pending)
+    {
+        Stream pending;
+        pending.channels = slot.channels;
+        pending.pendingSource = slot.source.buffer;
+        pending.pendingRatio = transpositionRatio (slot.note - slot.source.rootNote);
+        pending.earliestLoop = LoopPointSearch::earliestLoopPointFor (slot.length);
+        return pending;
+    }
     const float* first = slot.data (arena);
     return { first, first + (size_t) slot.channels * (size_t) slot.loopLength,
              slot.channels, slot.loopLength, slot.overlapLength, slot.segments };
@@ -157,11 +179,89 @@ void RenditionCache::Workspace::resample (const Source& source, int note)
                           floats.data() + (size_t) c * (size_t) length, length);
 }
 
+int RenditionCache::defer (const Source& source, int note, int length)
+{
+    auto freeSlot = std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
+    while (freeSlot == slots.end())
+    {
+        if (! evictLeastRecentlyUsed (false))
+            return -1; // every slot sounds at once
+        freeSlot = std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
+    }
+    Slot& slot = *freeSlot;
+    slot.heap = {};
+    slot.used = true;
+    slot.pending = true;
+    slot.source = source;
+    slot.generation = source.generation;
+    slot.note = note;
+    slot.channels = std::min (distinctChannels (source), maximumChannels);
+    slot.length = length;
+    slot.loopLength = slot.overlapLength = slot.segments = 0;
+    slot.offset = slot.size = 0;
+    slot.references = 0;
+    slot.lastUse = ++useClock;
+    ++builtOnDemand;
+    lengthBuiltOnDemand += length;
+    const int id = (int) (freeSlot - slots.begin());
+    pendingQueue.push_back (id);
+    return id;
+}
+
+bool RenditionCache::advancePending (long long budget)
+{
+    while (! pendingQueue.empty())
+    {
+        if (budget <= 0)
+            return false;
+        const int id = pendingQueue.front();
+        Slot& slot = slots[(size_t) id];
+        switch (pendingStep)
+        {
+            case PendingStep::start:
+                onDemand.layOut (slot.channels, slot.length, false); // room was checked when it was deferred
+                onDemand.resample (slot.source, slot.note);
+                onDemand.search.begin (onDemand.sound, onDemand.channels, onDemand.length, onDemand.guide);
+                budget -= 8LL * slot.channels * slot.length;
+                pendingStep = PendingStep::search;
+                break;
+            case PendingStep::search:
+                if (! onDemand.search.advance (budget))
+                    return false;
+                pendingStep = PendingStep::store;
+                break;
+            case PendingStep::store:
+            {
+                budget -= 8LL * slot.channels * slot.length;
+                int segments = 0;
+                store (slot.source, slot.note, onDemand, onDemand.search.loopPoint(), true, segments, id);
+                pendingQueue.erase (pendingQueue.begin());
+                pendingStep = PendingStep::start;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void RenditionCache::finish (int id)
+{
+    while (id >= 0 && id < (int) slots.size() && slots[(size_t) id].pending)
+        advancePending (std::numeric_limits<long long>::max());
+}
+
+void RenditionCache::finishPending()
+{
+    advancePending (std::numeric_limits<long long>::max());
+}
+
 int RenditionCache::build (const Source& source, int note)
 {
     const int length = resampledLength (source, note);
     if (length < minimumLength)
         return -1;
+    // The workspace is the pending work's: that work starts again later.
+    pendingStep = PendingStep::start;
     if (! onDemand.layOut (distinctChannels (source), length, true))
         return -1;
     onDemand.resample (source, note);
@@ -197,6 +297,8 @@ void RenditionCache::wantOfSoundInForce (const std::bitset<128>& notes)
 
 bool RenditionCache::workAhead (long long budget)
 {
+    if (! pendingQueue.empty())
+        return false; // notes already sounding come first
     if (ahead.waitingForRoom)
     {
         if (roomEvents == ahead.waitingSince)
@@ -257,15 +359,17 @@ bool RenditionCache::storeAhead (long long& budget)
     return false;
 }
 
-int RenditionCache::store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate, int& knownSegments)
+int RenditionCache::store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate, int& knownSegments,
+                           int into)
 {
     const int length = work.length;
     const int usedChannels = work.channels;
     if (loopLength <= 0)
         return -1;
 
-    // A free slot, making one if every slot is taken.
-    auto freeSlot = std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
+    // A free slot, making one if every slot is taken (a pending one has its own).
+    auto freeSlot = into >= 0 ? slots.begin() + into
+                              : std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
     const bool forAhead = ! mayAllocate;
     while (freeSlot == slots.end())
     {
@@ -356,7 +460,9 @@ int RenditionCache::store (const Source& source, int note, Workspace& work, int 
     slot.segments = segments;
     slot.offset = offset;
     slot.size = inArena ? used : 0;
-    slot.references = 0;
+    if (into < 0)
+        slot.references = 0; // a pending slot keeps the voices playing it
+    slot.pending = false;
     slot.lastUse = ++useClock;
     return (int) (freeSlot - slots.begin());
 }
@@ -408,7 +514,7 @@ void RenditionCache::discard (Slot& slot)
 
 bool RenditionCache::mayEvict (const Slot& slot, bool forAhead, bool anyGeneration) const noexcept
 {
-    if (! slot.used || slot.references > 0)
+    if (! slot.used || slot.references > 0 || slot.pending)
         return false;
     const bool playsInForce = anyInForce && slot.generation == inForce
                            && (! inForceRestricted || (slot.note >= 0 && slot.note < 128 && inForceNotes[(size_t) slot.note]));

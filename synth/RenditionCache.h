@@ -40,6 +40,8 @@ public:
     // Sounds shorter than this after resampling are looped by the voice itself.
     static constexpr int minimumLength = 8;
     static constexpr int maximumSegments = 8;
+    // Renditions at least this long wait for their loop point (see acquire).
+    static constexpr int deferredFrom = 8192;
 
     // arenaFloats: storage for the renditions; longestSound: the longest
     // resampled sound that a note start can build without allocating;
@@ -48,6 +50,12 @@ public:
 
     // The rendition of `note` for `source`, counted as in use until release();
     // -1 when the resampled sound is empty or shorter than minimumLength.
+    //
+    // A long rendition that is not cached yet is not built at once: until its
+    // loop point is found (see advancePending), its stream is pending, and
+    // the voice plays its opening, which is the resampled sound itself, from
+    // the source. The source's buffer must then stay unchanged until
+    // finishPending() (the processor calls it before it captures a new sound).
     int acquire (const Source& source, int note);
     void release (int id) noexcept;
 
@@ -68,6 +76,15 @@ public:
     bool workAhead (long long budget);
     bool isCached (uint32_t generation, int note) const noexcept;
 
+    // Works on pending renditions, oldest first, for about `budget`
+    // multiply-adds; true once none is left. Work ahead waits meanwhile (the
+    // two share the loop search's transform storage).
+    bool advancePending (long long budget);
+    // Completes one pending rendition now (a voice about to play past the
+    // earliest loop point it can have), or all of them.
+    void finish (int id);
+    void finishPending();
+
     // A stream plays segment 0, 1, ... for one loop length each; the last one
     // repeats. Every segment after the first differs from the first only in
     // its opening samples, where the crossfade of the seam lies, so only those
@@ -81,6 +98,13 @@ public:
         int loopLength = 0;
         int overlapLength = 0;
         int segments = 0;
+
+        // A pending stream: its opening, up to earliestLoop, is the source
+        // resampled by `ratio` (transposeRange); the rest is not known yet.
+        const juce::AudioBuffer<float>* pendingSource = nullptr;
+        float pendingRatio = 1.0f;
+        int earliestLoop = 0;
+        bool isPending() const noexcept { return pendingSource != nullptr; }
 
         // Sample `offset` of `segment` on `channel`, and how many follow it
         // contiguously within the segment.
@@ -118,6 +142,9 @@ private:
         std::vector<float> heap;            // only when the arena had no room
         int references = 0;
         uint64_t lastUse = 0;
+        bool pending = false;  // built by advancePending, from `source`
+        Source source;
+        int length = 0;        // of the resampled sound
         const float* data (const std::vector<float>& arena) const noexcept
         {
             return heap.empty() ? arena.data() + offset : heap.data();
@@ -164,9 +191,11 @@ private:
     bool storeAhead (long long& budget);
     int find (uint32_t generation, int note) const noexcept;
     int build (const Source& source, int note);
+    int defer (const Source& source, int note, int length);
     // segments: the stream's segment count if known (else 0: it is counted
-    // and handed back).
-    int store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate, int& segments);
+    // and handed back). into: a pending slot to complete, or -1 for a new one.
+    int store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate, int& segments,
+               int into = -1);
     bool allocate (size_t size, size_t& offset);
     void free (size_t offset, size_t size);
     bool evictLeastRecentlyUsed (bool forAhead);
@@ -181,6 +210,11 @@ private:
     std::vector<Slot> slots;
     Workspace onDemand;
     AheadJob ahead;
+
+    // Pending renditions, oldest first; the first one's work is in onDemand.
+    std::vector<int> pendingQueue;
+    enum class PendingStep { start, search, store };
+    PendingStep pendingStep = PendingStep::start;
     uint64_t useClock = 0;
     // The generation of the latest note start: the sound in force, and the
     // notes it still plays when the processor has said so.

@@ -31,18 +31,24 @@ int transposedLength (int sourceLength, int rootNote, int semitones)
 void transposeChannel (const float* in, int sourceLength, float ratio,
                        float* out, int outLength)
 {
-    for (int j = 0; j < outLength; ++j)
+    transposeRange (in, sourceLength, ratio, 0, out, outLength);
+}
+
+void transposeRange (const float* in, int sourceLength, float ratio, int start, float* out, int count)
+{
+    for (int k = 0; k < count; ++k)
     {
+        const int j = start + k;
         const float x = (float) j * ratio;
         const int i = (int) x;
         const float f = x - (float) i;
 
         if (i < sourceLength - 1)
-            out[j] = (1.0f - f) * in[i] + f * in[i + 1];
+            out[k] = (1.0f - f) * in[i] + f * in[i + 1];
         else if (i < sourceLength)
-            out[j] = in[i];
+            out[k] = in[i];
         else
-            out[j] = 0.0f;
+            out[k] = 0.0f;
     }
 }
 
@@ -64,6 +70,12 @@ int findLoopPoint (const float* const* channels, int numChannels, int length, fl
 int LoopPointSearch::searchWidthFor (int length)
 {
     return (int) ((std::max (length, 0) / 4) * 0.6);
+}
+
+int LoopPointSearch::earliestLoopPointFor (int length)
+{
+    // loopPoint() is (base + shift) * 4 for a shift of at least 0.
+    return (std::max (length, 0) / 4 - searchWidthFor (length)) * 4;
 }
 
 void LoopPointSearch::reserve (int longestLength, CorrelationScratch* scratchToUse)

@@ -25,6 +25,10 @@ int transposedLength (int sourceLength, int rootNote, int semitones);
 void transposeChannel (const float* in, int sourceLength, float ratio,
                        float* out, int outLength);
 
+// Samples start ... start + count - 1 of what transposeChannel writes (each
+// output sample depends only on its own index): the same values, a part at a time.
+void transposeRange (const float* in, int sourceLength, float ratio, int start, float* out, int count);
+
 // Sample position at which a looping sound should jump back to its start.
 // The search runs on a guide of every fourth sample (channels averaged) and
 // picks the delay, between about 40 % and 100 % of the sound, at which the
@@ -59,6 +63,8 @@ public:
 
     // Widest search (in guide samples) for a sound of the given length.
     static int searchWidthFor (int length);
+    // The earliest loop point the search can choose for a sound of that length.
+    static int earliestLoopPointFor (int length);
 
 private:
     bool advanceScreened (long long& budget);

@@ -57,7 +57,10 @@ void SynthVoice::setSource (const juce::AudioBuffer<float>& newSource, int newRo
 
 void SynthVoice::setSource (const juce::AudioBuffer<float>& newSource, int newRootNote)
 {
-    // A buffer of unknown lifetime: the voice keeps its own copy.
+    // A buffer of unknown lifetime: the voice keeps its own copy (and a
+    // rendition still pending on the old copy is completed first).
+    if (cache != nullptr)
+        cache->finishPending();
     ownSource.makeCopyOf (newSource, true);
     setSource (ownSource, newRootNote, ++anonymousGeneration);
 }
@@ -306,7 +309,21 @@ void SynthVoice::mixRun (const Mix& mix, const float* a, const float* b, int at,
 
 void SynthVoice::mixFromRendition (const Mix& mix, int numSamples)
 {
-    const auto stream = cache->stream (rendition);
+    auto stream = cache->stream (rendition);
+    if (stream.isPending())
+    {
+        // The rendition's loop point is still being found. Its opening is the
+        // resampled sound: the voice resamples what it plays itself, as long
+        // as this block stays short of the earliest loop point there can be;
+        // otherwise the rendition is completed now.
+        if (offset + numSamples <= stream.earliestLoop)
+        {
+            mixFromSource (mix, stream, numSamples);
+            return;
+        }
+        cache->finish (rendition);
+        stream = cache->stream (rendition);
+    }
     if (stream.first == nullptr || stream.loopLength <= 0)
         return;
 
@@ -330,6 +347,24 @@ void SynthVoice::mixFromRendition (const Mix& mix, int numSamples)
         offset += run;
         written += run;
     }
+}
+
+void SynthVoice::mixFromSource (const Mix& mix, const RenditionCache::Stream& stream, int numSamples)
+{
+    // At most the two channels the output takes; a sound kept as one channel
+    // plays it on both.
+    const auto& pendingSource = *stream.pendingSource;
+    const int rightChannel = mix.stereo ? 1 % stream.channels : 0;
+    const int computed = rightChannel == 0 ? 1 : 2;
+    auto& render = scratchFor (computed, numSamples);
+    for (int c = 0; c < computed; ++c)
+        transposeRange (pendingSource.getReadPointer (c), pendingSource.getNumSamples(), stream.pendingRatio, offset,
+                        render.getWritePointer (c), numSamples);
+    const float* a = render.getReadPointer (0);
+    const float* b = render.getReadPointer (computed - 1);
+    if (mix.active)
+        mixRun (mix, a, b, 0, numSamples);
+    offset += numSamples;
 }
 
 void SynthVoice::fillFromTiny (juce::AudioBuffer<float>& render, int numSamples)

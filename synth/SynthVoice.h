@@ -99,6 +99,7 @@ private:
     // output from sample `at` of the block on, taking as many envelope values.
     void mixRun (const Mix& mix, const float* a, const float* b, int at, int numSamples);
     void mixFromRendition (const Mix& mix, int numSamples);
+    void mixFromSource (const Mix& mix, const RenditionCache::Stream& stream, int numSamples);
 
     static constexpr float voiceGain = 0.1f;
     juce::AudioBuffer<float>& scratchFor (int channels, int numSamples);

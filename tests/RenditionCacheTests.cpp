@@ -53,6 +53,7 @@ std::vector<std::vector<float>> referenceStream (const juce::AudioBuffer<float>&
 
 std::vector<std::vector<float>> cachedStream (RenditionCache& cache, int id, int channels, int samples)
 {
+    cache.finish (id); // a long note's rendition may still be pending
     const auto stream = cache.stream (id);
     std::vector<std::vector<float>> out ((size_t) channels);
     int segment = 0, offset = 0;
@@ -203,6 +204,54 @@ TEST (RenditionCache, WorkAheadTakesRoomTheSoundInForceNoLongerNeeds)
     EXPECT_TRUE (cache.isCached (3, 62));
     EXPECT_TRUE (cache.isCached (2, 63));
     EXPECT_EQ (cachedStream (cache, cache.acquire (next, 62), 2, 9000), referenceStream (sound, 60, 62, 9000));
+}
+
+// A long note's rendition starts pending: its opening is the resampled sound,
+// the earliest loop point bounds where the voice may read it, and completing
+// it a little at a time gives the very stream a full build gives. Work ahead
+// waits for it, and a short note built meanwhile only sets it back.
+TEST (RenditionCache, PendingRenditionOpensWithTheSoundAndCompletesExactly)
+{
+    const auto sound = voiceLikeSound (2, 6);
+    RenditionCache cache;
+    cache.prepare (1 << 21, 3072 * 16, 16, 3072 * 16);
+    const RenditionCache::Source s { &sound, 60, 1 };
+    const int deep = 60 - 24; // 12288 samples: long enough to wait
+    const int length = transposedLength (3072, 60, -24);
+    ASSERT_GE (length, RenditionCache::deferredFrom);
+
+    const int id = cache.acquire (s, deep);
+    ASSERT_GE (id, 0);
+    EXPECT_TRUE (cache.isCached (1, deep));
+    const auto pending = cache.stream (id);
+    ASSERT_TRUE (pending.isPending());
+    EXPECT_EQ (pending.earliestLoop, LoopPointSearch::earliestLoopPointFor (length));
+    const auto reference = referenceStream (sound, 60, deep, 4 * length);
+    std::vector<float> opening ((size_t) pending.earliestLoop);
+    for (int c = 0; c < 2; ++c)
+    {
+        transposeRange (sound.getReadPointer (c), 3072, pending.pendingRatio, 0, opening.data(), pending.earliestLoop);
+        EXPECT_TRUE (std::equal (opening.begin(), opening.end(), reference[(size_t) c].begin()));
+    }
+
+    // Work ahead waits; a short note built on demand meanwhile sets the
+    // pending work back to its start; small budgets then complete it.
+    const int planned[] = { 62 };
+    cache.planAhead (s, planned, 1);
+    EXPECT_FALSE (cache.workAhead (1LL << 40));
+    EXPECT_FALSE (cache.isCached (1, 62));
+    EXPECT_FALSE (cache.advancePending (20000));
+    cache.release (cache.acquire (s, 61));
+    int calls = 0;
+    while (! cache.advancePending (20000))
+        ++calls;
+    EXPECT_GT (calls, 2);
+    const auto complete = cache.stream (id);
+    EXPECT_FALSE (complete.isPending());
+    EXPECT_GE (complete.loopLength, pending.earliestLoop);
+    EXPECT_EQ (cachedStream (cache, id, 2, 4 * length), reference);
+    EXPECT_TRUE (cache.workAhead (1LL << 40));
+    EXPECT_TRUE (cache.isCached (1, 62));
 }
 
 // A timbre whose channels hold the same samples (a mono signal on a stereo

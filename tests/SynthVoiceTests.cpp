@@ -398,6 +398,72 @@ TEST (SynthVoiceTest, FollowingSharedSettingsSoundsLikeBeingToldEveryBlock)
     }
 }
 
+// A deep note whose rendition is still pending plays its opening straight from
+// the timbre and goes on from the completed rendition: the same samples as a
+// note whose rendition was ready, whether the work is done a little in every
+// block, all at once, or only when the voice is about to need the loop.
+TEST (SynthVoiceTest, NoteOnAPendingRenditionSoundsLikeOneReadyBeforehand)
+{
+    for (int channels : { 1, 2 })
+        for (long long budgetPerBlock : { 0LL, 20000LL, 1LL << 40 })
+        {
+            SCOPED_TRACE ("channels " + std::to_string (channels) + ", budget " + std::to_string (budgetPerBlock));
+            const auto sound = noiseSound (channels, 41);
+            RenditionCache ready, pending;
+            for (auto* cache : { &ready, &pending })
+                cache->prepare (1 << 21, soundLength * 16, 16);
+            const RenditionCache::Source source { &sound, rootNote, 1 };
+            const int note = rootNote - 30;
+            ready.prepareNote (source, note);
+
+            juce::Synthesiser synthA, synthB; // own the voices
+            auto* a = new SynthVoice (ready);
+            auto* b = new SynthVoice (pending);
+            synthA.addVoice (a);
+            synthB.addVoice (b);
+            for (auto* synth : { &synthA, &synthB })
+            {
+                synth->addSound (new SynthSound());
+                synth->setCurrentPlaybackSampleRate (sampleRate);
+            }
+            for (auto* v : { a, b })
+            {
+                v->prepare (sampleRate, 512, 2);
+                v->setEnvelope (0.0f, 0.1f, 1.0f, 0.1f);
+                v->setSource (sound, rootNote, 1);
+                v->pan = 0.3f;
+            }
+            synthA.noteOn (1, note, 1.0f);
+            synthB.noteOn (1, note, 1.0f);
+            const int id = pending.stream (0).isPending() ? 0 : 1;
+            ASSERT_TRUE (pending.stream (id).isPending());
+            const int earliest = pending.stream (id).earliestLoop;
+
+            std::mt19937 rng (3);
+            juce::AudioBuffer<float> outA (2, 512), outB (2, 512);
+            juce::MidiBuffer noMidi;
+            for (int done = 0; done < 120000;)
+            {
+                const int n = 1 + (int) (rng() % 512);
+                pending.advancePending (budgetPerBlock);
+                outA.clear();
+                outB.clear();
+                synthA.renderNextBlock (outA, noMidi, 0, n);
+                synthB.renderNextBlock (outB, noMidi, 0, n);
+                for (int c = 0; c < 2; ++c)
+                    for (int t = 0; t < n; ++t)
+                        ASSERT_EQ (outA.getSample (c, t), outB.getSample (c, t)) << "sample " << done + t;
+                done += n;
+                // Left to itself, the rendition is completed exactly when the
+                // voice would otherwise play past the earliest loop point.
+                if (budgetPerBlock == 0)
+                {
+                    ASSERT_EQ (pending.stream (id).isPending(), done <= earliest) << "after " << done;
+                }
+            }
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Modes, VoiceStopTest,
     ::testing::Values (
