@@ -6,7 +6,7 @@
 //   instance holds after prepare at 44.1 and 192 kHz.
 // Build in Release; run build/tools/bench_realtime. A block's time is the fastest of
 // three runs of the same seeded session, in thread CPU time; the mean cost is
-// the fastest of several whole renders (BENCH_RUNS, default 5).
+// the fastest of several whole renders (BENCH_RUNS, default 40: the machine may be busy or slow for a while).
 #include "processor/PluginProcessor.h"
 #include "tools/host/Signals.h"
 
@@ -140,7 +140,7 @@ void meanCost()
     const double rate = 48000.0;
     const auto input = Signals::demoPhrase (rate, 2);
     double best = 1e9;
-    const int runs = std::getenv ("BENCH_RUNS") != nullptr ? std::max (1, std::atoi (std::getenv ("BENCH_RUNS"))) : 5;
+    const int runs = std::getenv ("BENCH_RUNS") != nullptr ? std::max (1, std::atoi (std::getenv ("BENCH_RUNS"))) : 40;
     for (int run = 0; run < runs; ++run)
     {
         Velisto_v3AudioProcessor processor;
