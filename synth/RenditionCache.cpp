@@ -246,7 +246,8 @@ bool RenditionCache::advancePending (long long budget)
 
 void RenditionCache::finish (int id)
 {
-    while (id >= 0 && id < (int) slots.size() && slots[(size_t) id].pending)
+    // Pending work is done oldest first: an unlimited budget completes them all.
+    if (id >= 0 && id < (int) slots.size() && slots[(size_t) id].pending)
         advancePending (std::numeric_limits<long long>::max());
 }
 
