@@ -72,9 +72,9 @@ int RenditionCache::acquire (const Source& source, int note)
         // it can spare: the voice starts on its opening, and the rest follows.
         const int length = resampledLength (source, note);
         const int channels = std::min (distinctChannels (source), maximumChannels);
-        const bool fits = (size_t) 3 * (size_t) channels * (size_t) length + (size_t) length / 4 + 1 <= onDemand.floats.size();
+        const bool fits = Workspace::floatsFor (channels, length) <= onDemand.floats.size();
         id = length >= deferredFrom && fits && pendingQueue.size() < pendingQueue.capacity()
-               ? defer (source, note, length)
+               ? defer (source, note, length, channels)
                : build (source, note);
     }
     if (id >= 0)
@@ -147,12 +147,18 @@ int RenditionCache::distinctChannels (const Source& source) noexcept
     return 1;
 }
 
+size_t RenditionCache::Workspace::floatsFor (int channelCount, int soundLength) noexcept
+{
+    const size_t plane = (size_t) std::min (channelCount, maximumChannels) * (size_t) soundLength;
+    return 3 * plane + (size_t) soundLength / 4 + 1;
+}
+
 bool RenditionCache::Workspace::layOut (int channelCount, int soundLength, bool mayGrow)
 {
     channels = std::min (channelCount, maximumChannels);
     length = soundLength;
     const size_t plane = (size_t) channels * (size_t) length;
-    const size_t needed = 3 * plane + (size_t) length / 4 + 1;
+    const size_t needed = floatsFor (channels, length);
     if (floats.size() < needed)
     {
         if (! mayGrow)
@@ -179,23 +185,19 @@ void RenditionCache::Workspace::resample (const Source& source, int note)
                           floats.data() + (size_t) c * (size_t) length, length);
 }
 
-int RenditionCache::defer (const Source& source, int note, int length)
+int RenditionCache::defer (const Source& source, int note, int length, int channels)
 {
-    auto freeSlot = std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
-    while (freeSlot == slots.end())
-    {
-        if (! evictLeastRecentlyUsed (false))
-            return -1; // every slot sounds at once
-        freeSlot = std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
-    }
-    Slot& slot = *freeSlot;
+    const int id = freeSlot (false);
+    if (id < 0)
+        return -1; // every slot sounds at once
+    Slot& slot = slots[(size_t) id];
     slot.heap = {};
     slot.used = true;
     slot.pending = true;
     slot.source = source;
     slot.generation = source.generation;
     slot.note = note;
-    slot.channels = std::min (distinctChannels (source), maximumChannels);
+    slot.channels = channels;
     slot.length = length;
     slot.loopLength = slot.overlapLength = slot.segments = 0;
     slot.offset = slot.size = 0;
@@ -203,9 +205,20 @@ int RenditionCache::defer (const Source& source, int note, int length)
     slot.lastUse = ++useClock;
     ++builtOnDemand;
     lengthBuiltOnDemand += length;
-    const int id = (int) (freeSlot - slots.begin());
     pendingQueue.push_back (id);
     return id;
+}
+
+int RenditionCache::freeSlot (bool forAhead)
+{
+    for (;;)
+    {
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (! slots[i].used)
+                return (int) i;
+        if (! evictLeastRecentlyUsed (forAhead))
+            return -1;
+    }
 }
 
 bool RenditionCache::advancePending (long long budget)
@@ -234,7 +247,11 @@ bool RenditionCache::advancePending (long long budget)
             {
                 budget -= 8LL * slot.channels * slot.length;
                 int segments = 0;
-                store (slot.source, slot.note, onDemand, onDemand.search.loopPoint(), true, segments, id);
+                if (store (slot.source, slot.note, onDemand, onDemand.search.loopPoint(), true, segments, id) < 0)
+                {
+                    slot.pending = false; // no loop point: nothing to play beyond the opening
+                    discard (slot);
+                }
                 pendingQueue.erase (pendingQueue.begin());
                 pendingStep = PendingStep::start;
                 break;
@@ -369,15 +386,10 @@ int RenditionCache::store (const Source& source, int note, Workspace& work, int 
         return -1;
 
     // A free slot, making one if every slot is taken (a pending one has its own).
-    auto freeSlot = into >= 0 ? slots.begin() + into
-                              : std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
     const bool forAhead = ! mayAllocate;
-    while (freeSlot == slots.end())
-    {
-        if (! evictLeastRecentlyUsed (forAhead))
-            return -1; // every slot sounds at once (or, ahead, is wanted): no room
-        freeSlot = std::find_if (slots.begin(), slots.end(), [] (const Slot& s) { return ! s.used; });
-    }
+    const int id = into >= 0 ? into : freeSlot (forAhead);
+    if (id < 0)
+        return -1; // every slot sounds at once (or, ahead, is wanted): no room
 
     const float* const* soundPointers = work.sound;
     float* playPointers[maximumChannels];
@@ -419,7 +431,7 @@ int RenditionCache::store (const Source& source, int note, Workspace& work, int 
     // length, later segments differ from the first only there.
     const int overlapLength = std::min (length - loopLength, loopLength);
 
-    Slot& slot = *freeSlot;
+    Slot& slot = slots[(size_t) id];
     slot.heap.clear();
     const size_t firstFloats = (size_t) usedChannels * (size_t) loopLength;
     const size_t overlapFloats = (size_t) usedChannels * (size_t) overlapLength;
@@ -465,7 +477,7 @@ int RenditionCache::store (const Source& source, int note, Workspace& work, int 
         slot.references = 0; // a pending slot keeps the voices playing it
     slot.pending = false;
     slot.lastUse = ++useClock;
-    return (int) (freeSlot - slots.begin());
+    return id;
 }
 
 bool RenditionCache::allocate (size_t size, size_t& offset)

@@ -165,6 +165,7 @@ private:
         LoopPointSearch search;
 
         bool layOut (int channelCount, int soundLength, bool mayGrow);
+        static size_t floatsFor (int channelCount, int soundLength) noexcept;
         void resample (const Source& source, int note);
     };
 
@@ -191,7 +192,9 @@ private:
     bool storeAhead (long long& budget);
     int find (uint32_t generation, int note) const noexcept;
     int build (const Source& source, int note);
-    int defer (const Source& source, int note, int length);
+    int defer (const Source& source, int note, int length, int channels);
+    // A slot not in use, making one (by eviction) if every slot is; -1 if none may go.
+    int freeSlot (bool forAhead);
     // segments: the stream's segment count if known (else 0: it is counted
     // and handed back). into: a pending slot to complete, or -1 for a new one.
     int store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate, int& segments,
