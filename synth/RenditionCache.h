@@ -145,9 +145,9 @@ private:
         bool pending = false;  // built by advancePending, from `source`
         Source source;
         int length = 0;        // of the resampled sound
-        const float* data (const std::vector<float>& arena) const noexcept
+        const float* data (const std::vector<float>& storage) const noexcept
         {
-            return heap.empty() ? arena.data() + offset : heap.data();
+            return heap.empty() ? storage.data() + offset : heap.data();
         }
     };
 
