@@ -219,10 +219,15 @@ SynthVoice::Mix SynthVoice::mixFor (juce::AudioBuffer<float>& outputBuffer, int 
     if (mix.stereo)
     {
         // Constant power: the two gains are the cosine and sine of a quarter
-        // turn swept by the pan.
-        const float angle = (pan + 1.0f) * 3.1415927f * 0.25f;
-        mix.leftGain = std::cos (angle);
-        mix.rightGain = std::sin (angle);
+        // turn swept by the pan; worked out again only when the pan moves.
+        if (! (pan == gainsPan))
+        {
+            const float angle = (pan + 1.0f) * 3.1415927f * 0.25f;
+            panGains = { std::cos (angle), std::sin (angle) };
+            gainsPan = pan;
+        }
+        mix.leftGain = panGains.first;
+        mix.rightGain = panGains.second;
     }
     mix.left = outputBuffer.getWritePointer (0, startSample);
     mix.right = mix.stereo ? outputBuffer.getWritePointer (1, startSample) : nullptr;

@@ -7,6 +7,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
+#include <utility>
 #include <cstdint>
 
 // A sample-playing voice. It plays the captured timbre resampled from the
@@ -102,6 +104,9 @@ private:
     void mixFromSource (const Mix& mix, const RenditionCache::Stream& stream, int numSamples);
 
     static constexpr float voiceGain = 0.1f;
+    // The pan gains (left, right) last worked out, and the pan they are for.
+    mutable std::pair<float, float> panGains { 1.0f, 0.0f };
+    mutable float gainsPan = std::numeric_limits<float>::quiet_NaN();
     juce::AudioBuffer<float>& scratchFor (int channels, int numSamples);
 
     RenditionCache* cache = nullptr;
