@@ -200,17 +200,24 @@ int CaptureRecorder::record (const float* const* input, int numInputChannels, in
             if (writePos + count - capacity > earliestNeededSample())
                 lost = true;
 
+            // At most two contiguous pieces: up to the ring's end, then from
+            // its start (a block longer than the ring keeps its last samples).
             const int firstSlot = static_cast<int> (writePos % capacity);
             for (int c = 0; c < channels; ++c)
             {
                 const float* src = source (c);
                 float* dst = ringChannel (c);
-                int slot = firstSlot;
-                for (int k = 0; k < count; ++k)
+                int done = std::max (0, count - capacity);
+                int slot = static_cast<int> ((firstSlot + done) % capacity);
+                while (done < count)
                 {
-                    dst[slot] = src != nullptr ? src[k] : 0.0f;
-                    if (++slot == capacity)
-                        slot = 0;
+                    const int piece = std::min (count - done, capacity - slot);
+                    if (src != nullptr)
+                        std::copy (src + done, src + done + piece, dst + slot);
+                    else
+                        std::fill (dst + slot, dst + slot + piece, 0.0f);
+                    done += piece;
+                    slot = 0;
                 }
             }
         }
