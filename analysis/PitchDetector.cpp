@@ -262,15 +262,18 @@ int bestDistance (const int* h, int length, int delta)
 
 namespace
 {
-// Copies the block and finds its extremes, starting from the given values.
-// Four running extremes of their own samples each give the extremes of all
-// (the order only decides which zero of two signs is kept when zero is an
-// extreme, and no later step tells those apart). A NaN in the block leaves
-// the extremes as they are; the caller finds it in the block's sum.
-void copyBlock (const double* samples, int n, double* w, double& maximum, double& minimum)
+// Copies the block, sums it in order and finds its extremes, starting from
+// the given values. The sum is one chain of additions; the extremes run in
+// four lanes beside it, so that nothing else waits on one long chain. Four
+// running extremes of their own samples each give the extremes of all (the
+// order only decides which zero of two signs is kept when zero is an extreme,
+// and no later step tells those apart). A NaN in the block leaves the
+// extremes as they are and makes the sum NaN.
+double copyBlock (const double* samples, int n, double* w, double& maximum, double& minimum)
 {
     double hi0 = maximum, hi1 = maximum, hi2 = maximum, hi3 = maximum;
     double lo0 = minimum, lo1 = minimum, lo2 = minimum, lo3 = minimum;
+    double sum = 0.0;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -279,6 +282,10 @@ void copyBlock (const double* samples, int n, double* w, double& maximum, double
         w[i + 1] = x1;
         w[i + 2] = x2;
         w[i + 3] = x3;
+        sum += x0;
+        sum += x1;
+        sum += x2;
+        sum += x3;
         hi0 = std::max (hi0, x0);
         hi1 = std::max (hi1, x1);
         hi2 = std::max (hi2, x2);
@@ -291,11 +298,13 @@ void copyBlock (const double* samples, int n, double* w, double& maximum, double
     for (; i < n; ++i)
     {
         w[i] = samples[i];
+        sum += samples[i];
         hi0 = std::max (hi0, samples[i]);
         lo0 = std::min (lo0, samples[i]);
     }
     maximum = std::max (std::max (hi0, hi1), std::max (hi2, hi3));
     minimum = std::min (std::min (lo0, lo1), std::min (lo2, lo3));
+    return sum;
 }
 
 double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& arrays)
@@ -305,17 +314,10 @@ double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& 
 
     double maximum = -searchStartMagnitude;
     double minimum = searchStartMagnitude;
-    copyBlock (samples, n, w, maximum, minimum);
-    if (std::isinf (maximum) || std::isinf (minimum))
-        return 0.0;
-    // Added in order, apart from the extremes: the one chain of additions
-    // then runs beside nothing that waits on it. Finite samples never sum to
-    // NaN (a sum that overflows stays infinite), so a NaN sum means a NaN
-    // sample.
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += w[i];
-    if (std::isnan (sum))
+    const double sum = copyBlock (samples, n, w, maximum, minimum);
+    // Infinite samples show in the extremes; finite ones never sum to NaN (a
+    // sum that overflows stays infinite), so a NaN sum means a NaN sample.
+    if (std::isinf (maximum) || std::isinf (minimum) || std::isnan (sum))
         return 0.0;
 
     const double dc = sum / n;
