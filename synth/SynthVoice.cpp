@@ -358,17 +358,17 @@ void SynthVoice::mixFromSource (const Mix& mix, const RenditionCache::Stream& st
 {
     // At most the two channels the output takes; a sound kept as one channel
     // plays it on both.
-    const auto& pendingSource = *stream.pendingSource;
-    const int rightChannel = mix.stereo ? 1 % stream.channels : 0;
-    const int computed = rightChannel == 0 ? 1 : 2;
-    auto& render = scratchFor (computed, numSamples);
-    for (int c = 0; c < computed; ++c)
-        transposeRange (pendingSource.getReadPointer (c), pendingSource.getNumSamples(), stream.pendingRatio, offset,
-                        render.getWritePointer (c), numSamples);
-    const float* a = render.getReadPointer (0);
-    const float* b = render.getReadPointer (computed - 1);
     if (mix.active)
-        mixRun (mix, a, b, 0, numSamples);
+    {
+        const auto& pendingSource = *stream.pendingSource;
+        const int rightChannel = mix.stereo ? 1 % stream.channels : 0;
+        const int computed = rightChannel == 0 ? 1 : 2;
+        auto& render = scratchFor (computed, numSamples);
+        for (int c = 0; c < computed; ++c)
+            transposeRange (pendingSource.getReadPointer (c), pendingSource.getNumSamples(), stream.pendingRatio, offset,
+                            render.getWritePointer (c), numSamples);
+        mixRun (mix, render.getReadPointer (0), render.getReadPointer (computed - 1), 0, numSamples);
+    }
     offset += numSamples;
 }
 
