@@ -195,59 +195,16 @@ public:
                     std::fill (out + i, out + n, value);
                     return;
 
-                // Each ramp takes as many steps as it can in closed form,
-                // then one the plain way (which may end the stage), and so on.
                 case State::attack:
-                    while (i < n)
-                    {
-                        i += envelopedetail::steadyRun (value, attackRate, false, 1.0f, out + i, n - i);
-                        if (i == n)
-                            break;
-                        value += attackRate;
-                        if (value >= 1.0f)
-                        {
-                            value = 1.0f;
-                            goToNextState();
-                            out[i++] = value;
-                            break;
-                        }
-                        out[i++] = value;
-                    }
+                    ramp (attackRate, false, 1.0f, out, i, n);
                     break;
 
                 case State::decay:
-                    while (i < n)
-                    {
-                        i += envelopedetail::steadyRun (value, decayRate, true, parameters.sustain, out + i, n - i);
-                        if (i == n)
-                            break;
-                        value -= decayRate;
-                        if (value <= parameters.sustain)
-                        {
-                            value = parameters.sustain;
-                            goToNextState();
-                            out[i++] = value;
-                            break;
-                        }
-                        out[i++] = value;
-                    }
+                    ramp (decayRate, true, parameters.sustain, out, i, n);
                     break;
 
                 case State::release:
-                    while (i < n)
-                    {
-                        i += envelopedetail::steadyRun (value, releaseRate, true, 0.0f, out + i, n - i);
-                        if (i == n)
-                            break;
-                        value -= releaseRate;
-                        if (value <= 0.0f)
-                        {
-                            goToNextState();
-                            out[i++] = value;
-                            break;
-                        }
-                        out[i++] = value;
-                    }
+                    ramp (releaseRate, true, 0.0f, out, i, n);
                     break;
             }
         }
@@ -255,6 +212,30 @@ public:
 
 private:
     enum class State { idle, attack, decay, sustain, release };
+
+    // Values out[i] ... out[n-1] of a ramp by `rate` towards `limit` (down
+    // when falling), until the stage ends at the limit: as many steps as it
+    // can in closed form, then one the plain way (which may end the stage),
+    // and so on. The stage's end leaves the limit as its value (at the end of
+    // the release, reset() makes that 0 too).
+    void ramp (float rate, bool falling, float limit, float* out, int& i, int n) noexcept
+    {
+        while (i < n)
+        {
+            i += envelopedetail::steadyRun (value, rate, falling, limit, out + i, n - i);
+            if (i == n)
+                return;
+            value = falling ? value - rate : value + rate;
+            if (falling ? value <= limit : value >= limit)
+            {
+                value = limit;
+                goToNextState();
+                out[i++] = value;
+                return;
+            }
+            out[i++] = value;
+        }
+    }
 
     void recalculateRates() noexcept
     {

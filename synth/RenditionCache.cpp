@@ -75,7 +75,7 @@ int RenditionCache::acquire (const Source& source, int note)
         const bool fits = Workspace::floatsFor (channels, length) <= onDemand.floats.size();
         id = length >= deferredFrom && fits && pendingQueue.size() < pendingQueue.capacity()
                ? defer (source, note, length, channels)
-               : build (source, note);
+               : build (source, note, length, channels);
     }
     if (id >= 0)
     {
@@ -96,7 +96,7 @@ void RenditionCache::release (int id) noexcept
 void RenditionCache::prepareNote (const Source& source, int note)
 {
     if (find (source.generation, note) < 0)
-        if (const int id = build (source, note); id >= 0)
+        if (const int id = build (source, note, resampledLength (source, note), distinctChannels (source)); id >= 0)
             slots[(size_t) id].lastUse = ++useClock;
 }
 
@@ -273,14 +273,13 @@ void RenditionCache::finishPending()
     advancePending (std::numeric_limits<long long>::max());
 }
 
-int RenditionCache::build (const Source& source, int note)
+int RenditionCache::build (const Source& source, int note, int length, int channels)
 {
-    const int length = resampledLength (source, note);
     if (length < minimumLength)
         return -1;
     // The workspace is the pending work's: that work starts again later.
     pendingStep = PendingStep::start;
-    if (! onDemand.layOut (distinctChannels (source), length, true))
+    if (! onDemand.layOut (channels, length, true))
         return -1;
     onDemand.resample (source, note);
     ++builtOnDemand;

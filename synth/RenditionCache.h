@@ -22,8 +22,8 @@
 // distinct notes sound at once than the storage holds. Renditions no voice is
 // playing stay cached for later notes and give way when room is needed: those
 // of sounds no longer in force first, least recently used first. A rendition
-// prepared ahead never pushes out one of the sound in force, nor one prepared
-// for the same sound; it waits for the next sound to take over instead.
+// prepared ahead never pushes out one of the sound in force that may still
+// play, nor one prepared for the same sound; it waits for room instead.
 // Audio thread only, after prepare().
 class RenditionCache
 {
@@ -175,8 +175,8 @@ private:
         std::array<int, 64> notes {};
         int count = 0, next = 0;
         bool searching = false;
-        // A note whose sound is ready but found no room: it is stored once the
-        // sound in force changes and older ones may give way.
+        // A note whose sound is ready but found no room: it is tried again
+        // once something may have made room (see roomEvents).
         bool waitingForRoom = false;
         uint64_t waitingSince = 0; // the roomEvents count when it last found none
         int segments = 0;          // of the note's stream, once counted
@@ -191,7 +191,8 @@ private:
     // (and returns false).
     bool storeAhead (long long& budget);
     int find (uint32_t generation, int note) const noexcept;
-    int build (const Source& source, int note);
+    // length: the resampled sound's; channels: the source's distinct ones.
+    int build (const Source& source, int note, int length, int channels);
     int defer (const Source& source, int note, int length, int channels);
     // A slot not in use, making one (by eviction) if every slot is; -1 if none may go.
     int freeSlot (bool forAhead);

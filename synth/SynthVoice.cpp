@@ -70,12 +70,16 @@ void SynthVoice::setEnvelope (float attack, float decay, float sustain, float re
     // An idle envelope given the settings it already has would only compute
     // the same rates again; a sounding one must always take them, because the
     // framework's envelope recomputes its release rate from them.
-    const bool unchanged = attack == adsrParams.attack && decay == adsrParams.decay
-                        && sustain == adsrParams.sustain && release == adsrParams.release;
-    if (unchanged && ! adsr.isActive())
+    if (holdsEnvelope (attack, decay, sustain, release) && ! adsr.isActive())
         return;
     adsrParams = { attack, decay, sustain, release };
     adsr.setParameters (adsrParams);
+}
+
+bool SynthVoice::holdsEnvelope (float attack, float decay, float sustain, float release) const noexcept
+{
+    return attack == adsrParams.attack && decay == adsrParams.decay
+        && sustain == adsrParams.sustain && release == adsrParams.release;
 }
 
 void SynthVoice::takeFollowedEnvelope()
@@ -105,9 +109,7 @@ void SynthVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, 
     // recompute its rates mid-note, which the block's telling did not do.
     if (followed != nullptr)
     {
-        const bool current = followed->attack == adsrParams.attack && followed->decay == adsrParams.decay
-                          && followed->sustain == adsrParams.sustain && followed->release == adsrParams.release;
-        if (current)
+        if (holdsEnvelope (followed->attack, followed->decay, followed->sustain, followed->release))
             followedBlock = followed->block;
         else
             takeFollowedEnvelope();

@@ -117,6 +117,8 @@ private:
     const EnvelopeSettings* followed = nullptr;
     uint64_t followedBlock = 0; // the block whose settings the voice has taken
     void takeFollowedEnvelope();
+    // Whether adsrParams are these settings.
+    bool holdsEnvelope (float attack, float decay, float sustain, float release) const noexcept;
     RenditionCache::Source source;
     juce::AudioBuffer<float> ownSource;
 
