@@ -64,37 +64,27 @@ struct SungNote
     double note;
     double seconds;
 };
-}
 
-juce::AudioBuffer<float> demoPhrase (double sampleRate, int numChannels)
+using Timeline = std::vector<std::pair<double, double>>; // (note or -1 for a breath, seconds)
+
+// One singer: a glottal-pulse source through three vowel formants, with
+// vibrato, glides between notes and breath noise in the rests.
+std::vector<float> sing (const Timeline& timeline, double sampleRate, const double (&formantCentres)[3], juce::int64 noiseSeed)
 {
-    // Two phrases of a short melody in C major, each followed by a breath.
-    const SungNote phrase1[] = { { 60, 1.6 }, { 64, 0.8 }, { 67, 1.2 }, { 65, 0.6 }, { 64, 1.4 } };
-    const SungNote phrase2[] = { { 62, 1.2 }, { 65, 0.8 }, { 69, 1.2 }, { 67, 0.8 }, { 60, 2.0 } };
     const double breathSeconds = 1.4;
     const double glideSeconds = 0.08;
-
-    std::vector<std::pair<double, double>> timeline; // (note or -1 for a breath, seconds)
-    for (auto n : phrase1) timeline.push_back ({ n.note, n.seconds });
-    timeline.push_back ({ -1.0, breathSeconds });
-    for (auto n : phrase2) timeline.push_back ({ n.note, n.seconds });
-    timeline.push_back ({ -1.0, breathSeconds });
-    timeline.push_back ({ -1.0, 6.0 }); // silence at the end, so the melody is heard to stop
-
     double total = 0.0;
     for (auto& [note, seconds] : timeline) total += seconds;
     const int length = (int) std::lround (total * sampleRate);
-    juce::AudioBuffer<float> buffer (numChannels, length);
-    buffer.clear();
+    std::vector<float> out ((size_t) length, 0.0f);
 
     Resonator formants[3];
-    const double formantCentres[] = { 650.0, 1100.0, 2600.0 }; // an open "ah"
     const double formantWidths[] = { 90.0, 110.0, 160.0 };
     const double formantGains[] = { 1.0, 0.6, 0.25 };
     for (int f = 0; f < 3; ++f)
         formants[f].set (formantCentres[f], formantWidths[f], sampleRate);
 
-    juce::Random noise (1234);
+    juce::Random noise (noiseSeed);
     double phase = 0.0, currentNote = timeline.front().first, level = 0.0;
     int sample = 0;
     for (size_t segment = 0; segment < timeline.size(); ++segment)
@@ -126,20 +116,86 @@ juce::AudioBuffer<float> demoPhrase (double sampleRate, int numChannels)
             double voiced = 0.0;
             for (int f = 0; f < 3; ++f)
                 voiced += formantGains[f] * formants[f].process (source * level);
-            const float value = (float) (3.0 * voiced + breath);
-            for (int ch = 0; ch < numChannels; ++ch)
-                buffer.setSample (ch, sample, value);
+            out[(size_t) sample] = (float) (3.0 * voiced + breath);
         }
         if (note < 0.0)
             currentNote = -1.0;
     }
+    return out;
+}
 
-    // A sung level with headroom: peaks at -6 dBFS.
+// A sung level with headroom: peaks at -6 dBFS.
+void normaliseToHalf (juce::AudioBuffer<float>& buffer)
+{
     float peak = 0.0f;
-    for (int ch = 0; ch < numChannels; ++ch)
-        peak = std::max (peak, buffer.getMagnitude (ch, 0, length));
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = std::max (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
     if (peak > 0.0f)
         buffer.applyGain (0.5f / peak);
+}
+
+constexpr double openAh[] = { 650.0, 1100.0, 2600.0 };
+constexpr double closedOh[] = { 450.0, 800.0, 2830.0 };
+}
+
+juce::AudioBuffer<float> demoPhrase (double sampleRate, int numChannels)
+{
+    // Two phrases of a short melody in C major, each followed by a breath.
+    const SungNote phrase1[] = { { 60, 1.6 }, { 64, 0.8 }, { 67, 1.2 }, { 65, 0.6 }, { 64, 1.4 } };
+    const SungNote phrase2[] = { { 62, 1.2 }, { 65, 0.8 }, { 69, 1.2 }, { 67, 0.8 }, { 60, 2.0 } };
+    const double breathSeconds = 1.4;
+
+    Timeline timeline;
+    for (auto n : phrase1) timeline.push_back ({ n.note, n.seconds });
+    timeline.push_back ({ -1.0, breathSeconds });
+    for (auto n : phrase2) timeline.push_back ({ n.note, n.seconds });
+    timeline.push_back ({ -1.0, breathSeconds });
+    timeline.push_back ({ -1.0, 6.0 }); // silence at the end, so the melody is heard to stop
+
+    const auto voice = sing (timeline, sampleRate, openAh, 1234);
+    juce::AudioBuffer<float> buffer (numChannels, (int) voice.size());
+    for (int ch = 0; ch < numChannels; ++ch)
+        buffer.copyFrom (ch, 0, voice.data(), (int) voice.size());
+    normaliseToHalf (buffer);
+    return buffer;
+}
+
+juce::AudioBuffer<float> sungNotes (const std::vector<double>& notes, double noteSeconds, double gapSeconds,
+                                    double seconds, double sampleRate, int numChannels, bool trueStereo)
+{
+    Timeline timeline;
+    for (double sung = 0.0; sung < seconds && ! notes.empty();)
+        for (double note : notes)
+        {
+            timeline.push_back ({ note, noteSeconds });
+            timeline.push_back ({ -1.0, gapSeconds });
+            sung += noteSeconds + gapSeconds;
+        }
+    const int length = (int) std::lround (seconds * sampleRate);
+    juce::AudioBuffer<float> buffer (numChannels, length);
+    buffer.clear();
+    if (timeline.empty())
+        return buffer;
+
+    const auto left = sing (timeline, sampleRate, openAh, 99);
+    buffer.copyFrom (0, 0, left.data(), std::min (length, (int) left.size()));
+    if (numChannels > 1)
+    {
+        if (trueStereo)
+        {
+            // Another vowel, 7 ms later: the channels share the pitch but no sample.
+            const auto right = sing (timeline, sampleRate, closedOh, 77);
+            const int delay = (int) std::lround (0.007 * sampleRate);
+            buffer.copyFrom (1, delay, right.data(), std::min (length - delay, (int) right.size()));
+        }
+        else
+        {
+            buffer.copyFrom (1, 0, buffer, 0, 0, length);
+        }
+    }
+    for (int ch = 2; ch < numChannels; ++ch)
+        buffer.copyFrom (ch, 0, buffer, ch % 2, 0, length);
+    normaliseToHalf (buffer);
     return buffer;
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 // Synthetic inputs: a steady sung-like tone, and the demo phrase of the render tool.
 namespace Signals
 {
@@ -21,6 +23,15 @@ namespace Signals
     // wide jumps, a slide over two octaves, noise bursts, loud and quiet passages,
     // short gaps and a long silence; stereo channels differ.
     juce::AudioBuffer<float> stressPhrase (double sampleRate, int numChannels);
+
+    // A sung phrase of the given notes (MIDI numbers), each held for
+    // noteSeconds and followed by a gap of gapSeconds, repeated until `seconds`
+    // are filled: the demo phrase's voice, so that every held note is a stable
+    // run and the next one another timbre. With trueStereo the right channel is
+    // another singer's vowel a little later, so the channels differ; without,
+    // every channel carries the same samples.
+    juce::AudioBuffer<float> sungNotes (const std::vector<double>& notes, double noteSeconds, double gapSeconds,
+                                        double seconds, double sampleRate, int numChannels, bool trueStereo);
 
     // Frequency of MIDI note `note`.
     double noteFrequency (double note);
