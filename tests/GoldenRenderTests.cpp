@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #ifndef VELISTO_GOLDEN_FILE
@@ -20,11 +21,12 @@ struct Setting { const char* id; float value; };
 struct GoldenCase
 {
     std::string name;
-    bool stress;
+    std::function<juce::AudioBuffer<float> (double rate)> input;
     double rate;
     int block;
-    int voices;
-    bool extreme;
+    juce::int64 seed;
+    double bpm;
+    std::vector<Setting> settings;
 };
 
 const Setting extremeSettings[] = {
@@ -34,33 +36,82 @@ const Setting extremeSettings[] = {
     { "Separation", 1 }, { "Mix", 0.8f }, { "Volume", 0.7f },
 };
 
-std::vector<GoldenCase> goldenCases()
+// The demo and stress phrases at both common rates, small, ordinary and
+// oversized blocks, one and five voices, default and extreme settings.
+void addPhraseCases (std::vector<GoldenCase>& cases)
 {
-    std::vector<GoldenCase> cases;
     for (bool stress : { false, true })
         for (double rate : { 44100.0, 48000.0 })
             for (int block : { 64, 512, 4096 })
                 for (int voices : { 1, 5 })
                     for (bool extreme : { false, true })
                     {
-                        GoldenCase c { {}, stress, rate, block, voices, extreme };
+                        GoldenCase c;
                         c.name = std::string (stress ? "stress" : "demo") + "_" + std::to_string ((int) rate) + "_"
                                + std::to_string (block) + "_v" + std::to_string (voices) + (extreme ? "_extreme" : "_default");
+                        c.input = [stress] (double r) { return stress ? Signals::stressPhrase (r, 2) : Signals::demoPhrase (r, 2); };
+                        c.rate = rate;
+                        c.block = block;
+                        c.seed = 0x5eed + voices * 7 + block;
+                        c.bpm = extreme ? 240.0 : 100.0;
+                        c.settings.push_back ({ "Voices", (float) voices });
+                        if (extreme)
+                            c.settings.insert (c.settings.end(), std::begin (extremeSettings), std::end (extremeSettings));
                         cases.push_back (c);
                     }
+}
+
+// A high voice of changing notes answered far below it (and once far above),
+// with short and long releases, mono and true stereo: every cycle captures
+// a new timbre whose notes are long sounds, at small blocks and at 96 kHz.
+void addHeadroomCases (std::vector<GoldenCase>& cases)
+{
+    struct Answer { const char* name; double bpm; float feel, top, octave, range; };
+    const Answer answers[] = {
+        { "low140", 140, 2, 4, 2, 2 },
+        { "low999", 999, 2, 8, 2, 2 },
+        { "wide100", 100, 1, 4, 2, 4 },
+        { "high100", 100, 1, 4, 8, 4 },
+    };
+    for (const auto& answer : answers)
+        for (bool trueStereo : { false, true })
+            for (float release : { 0.05f, 5.0f })
+                for (auto [rate, block] : { std::pair { 48000.0, 64 }, std::pair { 96000.0, 128 } })
+                {
+                    GoldenCase c;
+                    c.name = std::string ("headroom_") + answer.name + (trueStereo ? "_stereo" : "_mono") + "_r"
+                           + (release < 1 ? "short" : "long") + "_" + std::to_string ((int) rate) + "_" + std::to_string (block);
+                    const bool high = std::string (answer.name) != "high100";
+                    c.input = [trueStereo, high] (double r) {
+                        const std::vector<double> notes = high ? std::vector<double> { 79, 81, 83 } : std::vector<double> { 43, 45, 47 };
+                        return Signals::sungNotes (notes, 0.9, 0.12, 10.0, r, 2, trueStereo);
+                    };
+                    c.rate = rate;
+                    c.block = block;
+                    c.seed = 77 + block;
+                    c.bpm = answer.bpm;
+                    c.settings = { { "Voices", 5 }, { "Feel", answer.feel }, { "TimeSignatureTop", answer.top },
+                                   { "Octave", answer.octave }, { "Range", answer.range }, { "Release", release } };
+                    cases.push_back (c);
+                }
+}
+
+std::vector<GoldenCase> goldenCases()
+{
+    std::vector<GoldenCase> cases;
+    addPhraseCases (cases);
+    addHeadroomCases (cases);
     return cases;
 }
 
 juce::String fingerprint (const GoldenCase& c)
 {
-    const auto input = c.stress ? Signals::stressPhrase (c.rate, 2) : Signals::demoPhrase (c.rate, 2);
+    const auto input = c.input (c.rate);
     DirectProcessor direct (c.rate, c.block, 2);
-    direct.processor.setSequencerSeed (0x5eed + c.voices * 7 + c.block);
-    direct.playHead.bpm = c.extreme ? 240.0 : 100.0;
-    direct.set ("Voices", (float) c.voices);
-    if (c.extreme)
-        for (const auto& s : extremeSettings)
-            direct.set (s.id, s.value);
+    direct.processor.setSequencerSeed (c.seed);
+    direct.playHead.bpm = c.bpm;
+    for (const auto& s : c.settings)
+        direct.set (s.id, s.value);
     const auto output = direct.run (input);
 
     // FNV-1a over every sample's bytes, channel by channel.
