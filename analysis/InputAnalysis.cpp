@@ -168,3 +168,8 @@ int InputAnalysis::noteForFrequency (float frequency)
     const float note = 12.0f * std::log2 (frequency / 440.0f) + 69.0f;
     return static_cast<int> (std::round (note));
 }
+
+int InputAnalysis::highestNote (double sampleRate)
+{
+    return noteForFrequency ((float) (highestTrackedFrequency * (sampleRate / estimatorRate)));
+}

@@ -68,6 +68,9 @@ public:
     // zero), or -1 for no pitch (frequency <= 0 or not finite).
     static int noteForFrequency (float frequency);
 
+    // The highest note the analysis can report at the given sample rate.
+    static int highestNote (double sampleRate);
+
 private:
     void mixToMono (const float* const* channels, int numChannels, int start, int count);
     double sumOfSquares (const float* const* channels, int numChannels, int numSamples);

@@ -10,7 +10,7 @@
 namespace
 {
 constexpr double referenceRate = 44100.0;
-constexpr double highestFrequency = 3000.0;
+constexpr double highestFrequency = highestTrackedFrequency;
 constexpr double amplitudeRatio = 0.75;
 constexpr int levelCount = 6;
 constexpr double noSlope = -1000.0;

@@ -12,6 +12,9 @@
 
 constexpr int pitchScratchSize = 1024;
 
+// The highest pitch the estimator accepts, in its 44100 Hz frame.
+constexpr double highestTrackedFrequency = 3000.0;
+
 // Working storage of one estimate. Large (about 20 KB), so the tracker owns one
 // instead of putting it on the audio thread's stack for every window.
 struct PitchScratch

@@ -21,9 +21,9 @@ void Velisto_v3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     if (analysis.clockRunning)
         runStepPlayback (buffer, n);
-    // Sounds that notes started on before their loop points were known: a
-    // little of their work in every block (about a twentieth of a core).
-    renditions.advancePending ((long long) n * 4000);
+    // The loop points of the notes that sound, found a little at a time
+    // before the voices reach them.
+    renditions.advance (n);
 
     noteDisplay.publishViewIfChanged();
     renderOutput (buffer, midi);

@@ -4,6 +4,7 @@
 #include "processor/StateBlob.h"
 #include "editor/PluginEditor.h"
 #include "synth/SynthSound.h"
+#include "synth/SoundTransforms.h"
 #include "synth/SynthVoice.h"
 
 namespace
@@ -16,12 +17,32 @@ constexpr int captureChannels = 2;
 // capture recorder, so nothing that decides the melody is lost.
 constexpr std::size_t maxHistoryEntries = 1 << 16;
 
-// Room for the voices' sounds: every note down to five octaves below the
-// captured one can be built without allocating, and about a hundred renditions
-// of ordinary length stay cached.
-constexpr size_t renditionArenaFloats = 2560 * 1024;
-constexpr int longestPlannedSound = timbreSamples * 32;
-constexpr int longestPreparedAhead = timbreSamples * 16;
+// Room for the voices' stored sounds (more are worked out as they play).
+constexpr size_t renditionArenaFloats = 2 * 1024 * 1024;
+// The lowest note a melody plays.
+constexpr int lowestMelodyNote = 24;
+// The loop search's transform grows with the longest sound; beyond this one
+// (about seven octaves down, only reached at rates above 96 kHz) searches go
+// without the screen.
+constexpr int longestScreenedSound = timbreSamples * 256;
+
+RenditionCache::Limits renditionLimits (double sampleRate)
+{
+    // The longest sound is the highest timbre the analysis can report at this
+    // rate (and a little more) played as the lowest melody note.
+    const int highest = InputAnalysis::highestNote (sampleRate) + 2;
+    RenditionCache::Limits limits;
+    limits.arenaFloats = renditionArenaFloats;
+    limits.longestSound = std::min (transposedLength (timbreSamples, highest, lowestMelodyNote - highest), longestScreenedSound);
+    limits.renditions = 256;
+    // Every voice may play a different timbre's rendition while it is worked on.
+    limits.sourceCopies = numSynthVoices + 1;
+    limits.sourceChannels = captureChannels;
+    limits.sourceSamples = timbreSamples;
+    limits.workers = 3;
+    limits.sampleRate = sampleRate;
+    return limits;
+}
 }
 
 Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
@@ -38,7 +59,6 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
     analysis.maxHistoryEntries = maxHistoryEntries;
     analysis.historyListener = &recorderFeed;
 
-    renditions.prepare (renditionArenaFloats, longestPlannedSound, 256, longestPreparedAhead);
     for (int i = 0; i < numSynthVoices; ++i)
     {
         auto* voice = new SynthVoice (renditions);
@@ -53,7 +73,6 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
     // Sized here so that no capture ever allocates on the audio thread.
     timbreScratch.setSize (captureChannels, timbreSamples);
     timbreSample.setSize (captureChannels, timbreSamples);
-    upcomingTimbre.setSize (captureChannels, timbreSamples);
     captureRecorder.prepare (captureChannels, 512);
 }
 
@@ -79,6 +98,15 @@ void Velisto_v3AudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
     preparedOutputChannels = std::max (1, getTotalNumOutputChannels());
+
+    // The voices' sounds are sized for the rate: at another one, voices still
+    // sounding stop, so that none reads a sound that is gone.
+    if (! (renditionsRate == currentSampleRate))
+    {
+        synth.allNotesOff (0, false);
+        renditions.prepare (renditionLimits (currentSampleRate));
+        renditionsRate = currentSampleRate;
+    }
 
     voiceScratch.setSize (preparedOutputChannels, preparedBlockSize);
     synth.setCurrentPlaybackSampleRate (currentSampleRate);

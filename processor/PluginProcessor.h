@@ -94,9 +94,6 @@ private:
     void startCycle();
     MelodyGrid generateMelody();
     void captureTimbre();
-    void prepareUpcomingSounds (int n);
-    void wantRemainingNotes();
-    void planSoundsFor (const RenditionCache::Source& source, const MelodyGrid* firstThese);
 
     NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired
     juce::AudioProcessorValueTreeState parameters;
@@ -140,13 +137,6 @@ private:
     uint32_t timbreGeneration = 0;          // changes with every capture
     uint32_t lastGeneration = 0;            // the last generation number handed out
 
-    // The timbre the end of this cycle will capture, known as soon as the stable
-    // run's samples are recorded: the voices' sounds for it are prepared a
-    // little in every block until then, so that no block has to build them all.
-    juce::AudioBuffer<float> upcomingTimbre;
-    uint32_t upcomingGeneration = 0;
-    bool upcomingReady = false;
-
     RenditionCache renditions;              // the voices' resampled, looped sounds, shared
     juce::AudioBuffer<float> voiceScratch;  // one render buffer for all voices
     SynthVoice::EnvelopeSettings envelopeSettings; // the voices' envelope, set every rendered block
@@ -156,6 +146,7 @@ private:
     juce::Random sequencerRandom;
 
     double currentSampleRate = 44100.0;
+    double renditionsRate = 0.0; // the rate the rendition cache was prepared for
     int preparedBlockSize = 0;
     int preparedOutputChannels = 0;
 

@@ -3,8 +3,6 @@
 #include "processor/ParameterIds.h"
 #include "sequencer/Generator.h"
 
-#include <bitset>
-#include <cstring>
 #include "sequencer/StepTiming.h"
 #include "synth/LevelLaw.h"
 #include "synth/SynthVoice.h"
@@ -60,7 +58,6 @@ void Velisto_v3AudioProcessor::runStepPlayback (juce::AudioBuffer<float>& buffer
     const int64_t advance = std::max<int64_t> (0, std::min<int64_t> (n, cycleEndBound - cyclePosition));
 
     recordCapture (buffer, n);
-    prepareUpcomingSounds (n);
 
     for (int j = 0; j < cycleSteps; ++j)
     {
@@ -117,27 +114,11 @@ void Velisto_v3AudioProcessor::fireStep (int step)
     noteDisplay.raiseStepFired();
 
     triggeredSteps |= uint64_t { 1 } << (step % 64);
-    if (upcomingReady)
-        wantRemainingNotes();
 
     cycleDrift = ::cycleDrift (readParameter (ParameterIds::tempo),
                                (int) readParameter (ParameterIds::timeSignatureBottom),
                                (int) readParameter (ParameterIds::feel),
                                currentSampleRate, cycleSteps, stepSamples);
-}
-
-void Velisto_v3AudioProcessor::wantRemainingNotes()
-{
-    // The next sound is being prepared: of the sound in force, only the notes
-    // of the steps still to come this cycle need to stay; the rest may give
-    // way to the next sound's notes.
-    std::bitset<128> notes;
-    for (int step = 0; step < std::min (cycleSteps, melodyGrid.rowLength()); ++step)
-        if ((triggeredSteps & (uint64_t { 1 } << (step % 64))) == 0)
-            for (int row = 1; row <= NoteDisplayData::numVoiceSlots; ++row)
-                if (const int cell = melodyGrid.cell (row, step); cell >= 0 && cell < 128)
-                    notes.set ((size_t) cell);
-    renditions.wantOfSoundInForce (notes);
 }
 
 void Velisto_v3AudioProcessor::endCycle()
@@ -170,15 +151,10 @@ void Velisto_v3AudioProcessor::captureTimbre()
     pendingTimbreNote.exchange (captureRecorder.stableRunNote());
     timbreNote.exchange (pendingTimbreNote.load());
 
-    // The capture was known before the cycle ended; the sounds prepared for it
-    // belong to it as long as it is the very same sound.
-    bool sameAsUpcoming = upcomingReady;
-    for (int c = 0; c < timbreScratch.getNumChannels() && sameAsUpcoming; ++c)
-        sameAsUpcoming = std::memcmp (timbreScratch.getReadPointer (c), upcomingTimbre.getReadPointer (c),
-                                      sizeof (float) * (size_t) timbreSamples) == 0;
-    renditions.finishPending(); // they read the timbre that is about to be replaced
+    // Renditions of the old timbre still being worked on read the cache's
+    // own copy of it.
     timbreSample.makeCopyOf (timbreScratch, true);
-    timbreGeneration = sameAsUpcoming ? upcomingGeneration : ++lastGeneration;
+    timbreGeneration = ++lastGeneration;
 
     auto& view = noteDisplay.viewForWriting();
     makeTimbreView (timbreSample.getArrayOfReadPointers(), timbreSample.getNumChannels(), timbreSamples,
@@ -214,55 +190,4 @@ void Velisto_v3AudioProcessor::startCycle()
                               (int) readParameter (ParameterIds::feel), currentSampleRate);
 
     captureRecorder.beginCycle (captureLengthSamples (cycleSteps, stepSamples), delayPhase);
-
-    // Until this cycle's own capture is known, prepare the notes of the grid
-    // (and the rest of the pool) with the timbre in force, all of whose notes
-    // may sound again.
-    upcomingReady = false;
-    renditions.wantOfSoundInForce (std::bitset<128>().set());
-    if (timbreNote.load() >= 0)
-        planSoundsFor ({ &timbreSample, timbreNote.load(), timbreGeneration }, &melodyGrid);
-}
-
-void Velisto_v3AudioProcessor::planSoundsFor (const RenditionCache::Source& source, const MelodyGrid* firstThese)
-{
-    // The grid's notes in the order they will first sound, then the rest of
-    // the pitch pool, which the next grids draw from.
-    std::array<int, 64> notes {};
-    int count = 0;
-    auto add = [&] (int note) {
-        if (note < 0 || count == (int) notes.size())
-            return;
-        for (int i = 0; i < count; ++i)
-            if (notes[(size_t) i] == note)
-                return;
-        notes[(size_t) count++] = note;
-    };
-    if (firstThese != nullptr)
-        for (int step = 0; step < firstThese->rowLength(); ++step)
-            for (int row = 1; row <= NoteDisplayData::numVoiceSlots; ++row)
-                add (firstThese->cell (row, step));
-    LiveGeneratorParameters params (*this);
-    const auto pool = buildPitchPool (params);
-    for (int i = 0; i < pool.size; ++i)
-        add (pool.notes[(size_t) i]);
-    renditions.planAhead (source, notes.data(), count);
-}
-
-void Velisto_v3AudioProcessor::prepareUpcomingSounds (int n)
-{
-    if (! upcomingReady && captureRecorder.hasStableRun())
-    {
-        const int64_t start = timbreStartSample (captureRecorder.stableRunStart());
-        const int64_t end = start + timbreSamples;
-        if (end <= captureRecorder.captureLength() && captureRecorder.recordedSamples() >= end
-            && captureRecorder.captureTimbre (upcomingTimbre.getArrayOfWritePointers()))
-        {
-            upcomingGeneration = ++lastGeneration;
-            upcomingReady = true;
-            planSoundsFor ({ &upcomingTimbre, captureRecorder.stableRunNote(), upcomingGeneration }, nullptr);
-        }
-    }
-    // A few hundredths of a core while there is something to prepare.
-    renditions.workAhead ((long long) n * 4000);
 }

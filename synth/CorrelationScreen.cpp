@@ -88,27 +88,72 @@ bool CorrelationScreen::begin (CorrelationScratch* scratchToUse, const float* he
         ++stages;
     ticket = ++scratch->lastTicket;
     phase = Phase::pack;
+    position = 0;
     return true;
+}
+
+long long CorrelationScreen::costOf (Phase step) noexcept
+{
+    // In the loop search's multiply-adds (about a quarter of a nanosecond
+    // each), per item of the step.
+    switch (step)
+    {
+        case Phase::pack:          return 2;
+        case Phase::forwardStages:
+        case Phase::inverseStages: return 6;
+        case Phase::combine:       return 4;
+        case Phase::totals:        return 2;
+        case Phase::energies:      return 3;
+        case Phase::bounds:        return 10;
+        case Phase::collect:       return 1;
+        case Phase::done:          return 0;
+    }
+    return 0;
+}
+
+int CorrelationScreen::itemsIn (Phase step) const noexcept
+{
+    switch (step)
+    {
+        case Phase::pack:
+        case Phase::combine:       return size;
+        case Phase::forwardStages:
+        case Phase::inverseStages: return size / 2; // butterflies
+        case Phase::totals:
+        case Phase::energies:
+        case Phase::bounds:
+        case Phase::collect:       return width;
+        case Phase::done:          return 0;
+    }
+    return 0;
+}
+
+long long CorrelationScreen::workLeft() const noexcept
+{
+    if (phase == Phase::done)
+        return 0;
+    const long long stage = costOf (Phase::forwardStages) * (size / 2);
+    long long left = 0;
+    for (auto step : { Phase::pack, Phase::forwardStages, Phase::combine, Phase::inverseStages,
+                       Phase::totals, Phase::energies, Phase::bounds, Phase::collect })
+    {
+        if (step < phase)
+            continue;
+        const bool staged = step == Phase::forwardStages || step == Phase::inverseStages;
+        left += staged ? stage * stages : costOf (step) * itemsIn (step);
+    }
+    // What the current step has done already.
+    if (phase == Phase::forwardStages)
+        left -= stage * (stages - 1 - stageIndex);
+    else if (phase == Phase::inverseStages)
+        left -= stage * stageIndex;
+    left -= costOf (phase) * position;
+    return std::max (left, 0LL);
 }
 
 bool CorrelationScreen::advance (long long& budget)
 {
-    // What each step costs, in the loop search's multiply-adds (about a
-    // quarter of a nanosecond each), per element of the transform.
-    auto costOf = [] (Phase step) -> long long {
-        switch (step)
-        {
-            case Phase::pack:          return 2;
-            case Phase::forwardStages:
-            case Phase::inverseStages: return 3;
-            case Phase::combine:       return 4;
-            case Phase::bounds:        return 10;
-            case Phase::collect:       return 1;
-            case Phase::done:          return 0;
-        }
-        return 0;
-    };
-
+    constexpr int smallestStep = 1024;
     while (phase != Phase::done)
     {
         if (budget <= 0)
@@ -116,66 +161,74 @@ bool CorrelationScreen::advance (long long& budget)
 
         // Another screen used the transform storage since this one's last
         // step: start the transform again.
-        if (phase != Phase::pack && scratch->user != ticket)
+        if (! (phase == Phase::pack && position == 0) && scratch->user != ticket)
+        {
             phase = Phase::pack;
+            position = 0;
+        }
 
-        budget -= costOf (phase) * size;
+        const int items = itemsIn (phase);
+        const long long affordable = std::max<long long> (smallestStep, budget / costOf (phase));
+        const int to = position + (int) std::min<long long> (items - position, affordable);
+        budget -= costOf (phase) * (to - position);
         switch (phase)
         {
-            case Phase::pack:
-                pack();
-                phase = Phase::forwardStages;
-                stageIndex = stages - 1;
-                break;
-            case Phase::forwardStages:
-                splittingStage (1 << stageIndex);
-                if (--stageIndex < 0)
-                    phase = Phase::combine;
-                break;
-            case Phase::combine:
-                combine();
-                phase = Phase::inverseStages;
-                stageIndex = 0;
-                break;
-            case Phase::inverseStages:
-                mergingStage (1 << stageIndex);
-                if (++stageIndex == stages)
-                    phase = Phase::bounds;
-                break;
-            case Phase::bounds:  bounds();  phase = Phase::collect; break;
-            case Phase::collect: collect(); phase = Phase::done; break;
-            case Phase::done:    break;
+            case Phase::pack:          pack (position, to); break;
+            case Phase::forwardStages: splittingStage (1 << stageIndex, position, to); break;
+            case Phase::combine:       combine (position, to); break;
+            case Phase::inverseStages: mergingStage (1 << stageIndex, position, to); break;
+            case Phase::totals:        totals (position, to); break;
+            case Phase::energies:      energies (position, to); break;
+            case Phase::bounds:        bounds (position, to); break;
+            case Phase::collect:       collect (position, to); break;
+            case Phase::done:          break;
+        }
+        position = to;
+        if (position < items)
+            continue;
+
+        position = 0;
+        switch (phase)
+        {
+            case Phase::pack:          phase = Phase::forwardStages; stageIndex = stages - 1; break;
+            case Phase::forwardStages: if (--stageIndex < 0) phase = Phase::combine; break;
+            case Phase::combine:       phase = Phase::inverseStages; stageIndex = 0; break;
+            case Phase::inverseStages: if (++stageIndex == stages) phase = Phase::totals; break;
+            case Phase::totals:        phase = Phase::energies; headEnergy = delayedEnergy = 0.0; break;
+            case Phase::energies:      phase = Phase::bounds; break;
+            case Phase::bounds:        phase = Phase::collect; count = 0; break;
+            case Phase::collect:       phase = Phase::done; break;
+            case Phase::done:          break;
         }
     }
     return true;
 }
 
-void CorrelationScreen::pack()
+void CorrelationScreen::pack (int from, int to)
 {
     // Both real sequences in one complex transform: head as the real part,
     // delayed as the imaginary part.
     scratch->user = ticket;
     double* re = scratch->real.data();
     double* im = scratch->imaginary.data();
-    for (int j = 0; j < width; ++j)
+    for (int j = from; j < to; ++j)
     {
-        re[j] = (double) a[j];
-        im[j] = (double) b[j];
+        re[j] = j < width ? (double) a[j] : 0.0;
+        im[j] = j < width ? (double) b[j] : 0.0;
     }
-    std::fill (re + width, re + size, 0.0);
-    std::fill (im + width, im + size, 0.0);
 }
 
 namespace
 {
 // One radix-2 stage of a decimation-in-frequency transform (natural order in,
-// bit-reversed out) over pairs halfSpan apart.
+// bit-reversed out) over pairs halfSpan apart: butterflies [from, to), the
+// butterfly b pairing u = (b / halfSpan) * 2 halfSpan + b % halfSpan with u + halfSpan.
 void splitPairs (double* __restrict re, double* __restrict im,
-                 const double* __restrict wr, const double* __restrict wi, int size, int halfSpan)
+                 const double* __restrict wr, const double* __restrict wi, int halfSpan, int from, int to)
 {
     if (halfSpan == 1) // the factor is 1
     {
-        for (int u = 0; u < size; u += 2)
+        for (int u = 2 * from; u < 2 * to; u += 2)
         {
             const double dr = re[u] - re[u + 1], di = im[u] - im[u + 1];
             re[u] += re[u + 1];
@@ -185,8 +238,12 @@ void splitPairs (double* __restrict re, double* __restrict im,
         }
         return;
     }
-    for (int start = 0; start < size; start += 2 * halfSpan)
-        for (int j = 0; j < halfSpan; ++j)
+    for (int butterfly = from; butterfly < to;)
+    {
+        const int start = (butterfly / halfSpan) * 2 * halfSpan;
+        const int first = butterfly % halfSpan;
+        const int last = std::min (halfSpan, first + (to - butterfly));
+        for (int j = first; j < last; ++j)
         {
             const int u = start + j, v = u + halfSpan;
             const double dr = re[u] - re[v], di = im[u] - im[v];
@@ -195,16 +252,18 @@ void splitPairs (double* __restrict re, double* __restrict im,
             re[v] = dr * wr[j] - di * wi[j];
             im[v] = dr * wi[j] + di * wr[j];
         }
+        butterfly += last - first;
+    }
 }
 
 // One radix-2 stage of a decimation-in-time transform (bit-reversed in,
-// natural order out).
+// natural order out), butterflies [from, to) numbered as above.
 void mergePairs (double* __restrict re, double* __restrict im,
-                 const double* __restrict wr, const double* __restrict wi, int size, int halfSpan)
+                 const double* __restrict wr, const double* __restrict wi, int halfSpan, int from, int to)
 {
     if (halfSpan == 1) // the factor is 1
     {
-        for (int u = 0; u < size; u += 2)
+        for (int u = 2 * from; u < 2 * to; u += 2)
         {
             const double pr = re[u + 1], pi = im[u + 1];
             re[u + 1] = re[u] - pr;
@@ -214,8 +273,12 @@ void mergePairs (double* __restrict re, double* __restrict im,
         }
         return;
     }
-    for (int start = 0; start < size; start += 2 * halfSpan)
-        for (int j = 0; j < halfSpan; ++j)
+    for (int butterfly = from; butterfly < to;)
+    {
+        const int start = (butterfly / halfSpan) * 2 * halfSpan;
+        const int first = butterfly % halfSpan;
+        const int last = std::min (halfSpan, first + (to - butterfly));
+        for (int j = first; j < last; ++j)
         {
             const int u = start + j, v = u + halfSpan;
             const double pr = re[v] * wr[j] - im[v] * wi[j];
@@ -225,25 +288,27 @@ void mergePairs (double* __restrict re, double* __restrict im,
             re[u] += pr;
             im[u] += pi;
         }
+        butterfly += last - first;
+    }
 }
 } // namespace
 
 // The forward transform is taken twice: once splitting (natural order in, bit
 // reversed out) and once merging (bit reversed in, natural order out), so
 // that neither needs a reordering pass.
-void CorrelationScreen::splittingStage (int halfSpan)
+void CorrelationScreen::splittingStage (int halfSpan, int from, int to)
 {
     splitPairs (scratch->real.data(), scratch->imaginary.data(),
-                scratch->twiddleReal.data() + halfSpan, scratch->twiddleImaginary.data() + halfSpan, size, halfSpan);
+                scratch->twiddleReal.data() + halfSpan, scratch->twiddleImaginary.data() + halfSpan, halfSpan, from, to);
 }
 
-void CorrelationScreen::mergingStage (int halfSpan)
+void CorrelationScreen::mergingStage (int halfSpan, int from, int to)
 {
     mergePairs (scratch->real.data(), scratch->imaginary.data(),
-                scratch->twiddleReal.data() + halfSpan, scratch->twiddleImaginary.data() + halfSpan, size, halfSpan);
+                scratch->twiddleReal.data() + halfSpan, scratch->twiddleImaginary.data() + halfSpan, halfSpan, from, to);
 }
 
-void CorrelationScreen::combine()
+void CorrelationScreen::combine (int from, int to)
 {
     // Splits the packed transform into the head's (A) and the delayed
     // sequence's (B), and forms the correlation's transform conj(A) * B. It is
@@ -251,7 +316,8 @@ void CorrelationScreen::combine()
     // of the inverse, whose real part is all that is needed.
     //
     // Frequency k pairs with size - k. In bit-reversed order the two sit in
-    // the same block of positions [m, 2m), mirrored: p and 3m - 1 - p.
+    // the same block of positions [m, 2m), mirrored: p and 3m - 1 - p. Each
+    // pair is formed at its lower position.
     double* re = scratch->real.data();
     double* im = scratch->imaginary.data();
     auto pair = [&] (int p, int q) {
@@ -268,13 +334,52 @@ void CorrelationScreen::combine()
             im[q] = ci;
         }
     };
-    pair (0, 0);
-    for (int m = 1; m < size; m *= 2)
-        for (int p = m, q = 2 * m - 1; p <= q; ++p, --q)
+    for (int p = from; p < to; ++p)
+    {
+        if (p == 0)
+        {
+            pair (0, 0);
+            continue;
+        }
+        int m = 1;
+        while (2 * m <= p)
+            m *= 2;
+        const int q = 3 * m - 1 - p;
+        if (p <= q)
             pair (p, q);
+    }
 }
 
-void CorrelationScreen::bounds()
+void CorrelationScreen::totals (int from, int to)
+{
+    // The energies of both parts, for the transform's own margin.
+    if (from == 0)
+        headTotal = delayedTotal = 0.0;
+    for (int h = from; h < to; ++h)
+    {
+        headTotal += (double) a[h] * (double) a[h];
+        delayedTotal += (double) b[h] * (double) b[h];
+    }
+    if (to == width)
+        margin = transformMargin * std::sqrt (headTotal * delayedTotal) + underflowStep;
+}
+
+void CorrelationScreen::energies (int from, int to)
+{
+    // For shift i, the energies of the two parts it pairs, running from the
+    // last shift (one pair) to the first (all of them).
+    double* im = scratch->imaginary.data();
+    for (int t = from; t < to; ++t)
+    {
+        const int i = width - 1 - t;
+        const int n = width - i;
+        headEnergy += (double) a[n - 1] * (double) a[n - 1];
+        delayedEnergy += (double) b[i] * (double) b[i];
+        im[i] = headEnergy * delayedEnergy;
+    }
+}
+
+void CorrelationScreen::bounds (int from, int to)
 {
     // For every shift, the interval in which its float mean product must lie:
     // the dot product of n float terms summed in order strays from the exact
@@ -285,27 +390,10 @@ void CorrelationScreen::bounds()
     double* re = scratch->real.data();
     double* im = scratch->imaginary.data();
     const double scale = 1.0 / (double) size;
+    if (from == 0)
+        lowestWinner = -std::numeric_limits<double>::infinity();
 
-    double headTotal = 0.0, delayedTotal = 0.0;
-    for (int h = 0; h < width; ++h)
-    {
-        headTotal += (double) a[h] * (double) a[h];
-        delayedTotal += (double) b[h] * (double) b[h];
-    }
-    const double margin = transformMargin * std::sqrt (headTotal * delayedTotal) + underflowStep;
-
-    // The energies first (a running sum), then the intervals, which are
-    // independent of each other.
-    double headEnergy = 0.0, delayedEnergy = 0.0;
-    for (int i = width - 1; i >= 0; --i)
-    {
-        const int n = width - i;
-        headEnergy += (double) a[n - 1] * (double) a[n - 1];
-        delayedEnergy += (double) b[i] * (double) b[i];
-        im[i] = headEnergy * delayedEnergy;
-    }
-
-    for (int i = 0; i < width; ++i)
+    for (int i = from; i < to; ++i)
     {
         const double n = (double) (width - i);
         const double terms = (n + 1.0) * floatUnit;
@@ -320,20 +408,16 @@ void CorrelationScreen::bounds()
         upper += std::abs (upper) * 2.0 * floatUnit + underflowStep;
         re[i] = upper;
         im[i] = lower;
+        lowestWinner = std::max (lowestWinner, lower);
     }
-
-    lowestWinner = -std::numeric_limits<double>::infinity();
-    for (int i = 0; i < width; ++i)
-        lowestWinner = std::max (lowestWinner, im[i]);
 }
 
-void CorrelationScreen::collect()
+void CorrelationScreen::collect (int from, int to)
 {
     // A shift whose upper end is below some shift's lower end cannot be the
     // maximum; every other one is kept.
     const double* upper = scratch->real.data();
-    count = 0;
-    for (int i = 0; i < width; ++i)
+    for (int i = from; i < to; ++i)
         if (upper[i] >= lowestWinner)
             candidateList[(size_t) count++] = i;
 }

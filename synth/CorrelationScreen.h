@@ -16,8 +16,7 @@
 
 // Storage for the FFT, shared by the screens of one owner (they all run on one
 // thread). A screen whose storage another screen used in between starts its
-// FFT again; so only one screen may be worked on in steps at a time, and any
-// other must finish within one call.
+// FFT again, so the owner works on one screen at a time.
 class CorrelationScratch
 {
 public:
@@ -53,8 +52,15 @@ public:
     bool begin (CorrelationScratch* scratch, const float* head, const float* delayed, int width);
 
     // Works until about `budget` multiply-adds' worth of work is spent (taking
-    // it from budget); true once the candidates are known.
+    // it from budget); true once the candidates are known. The work is taken
+    // in pieces of a few thousand multiply-adds, so a small budget makes a
+    // little progress every call.
     bool advance (long long& budget);
+
+    // About how many multiply-adds the screen still needs.
+    long long workLeft() const noexcept;
+    // Whether begin() was called and the candidates are not known yet.
+    bool inProgress() const noexcept { return phase != Phase::done; }
 
     // The shifts that could hold the first maximum, in increasing order.
     const int* candidates() const noexcept { return candidateList.data(); }
@@ -64,14 +70,19 @@ public:
     static constexpr int narrowestWorthScreening = 512;
 
 private:
-    enum class Phase { pack, forwardStages, combine, inverseStages, bounds, collect, done };
+    enum class Phase { pack, forwardStages, combine, inverseStages, totals, energies, bounds, collect, done };
 
-    void pack();
-    void splittingStage (int halfSpan);
-    void mergingStage (int halfSpan);
-    void combine();
-    void bounds();
-    void collect();
+    // Each step works on items [from, to) of its phase.
+    void pack (int from, int to);
+    void splittingStage (int halfSpan, int from, int to);
+    void mergingStage (int halfSpan, int from, int to);
+    void combine (int from, int to);
+    void totals (int from, int to);
+    void energies (int from, int to);
+    void bounds (int from, int to);
+    void collect (int from, int to);
+    int itemsIn (Phase step) const noexcept;
+    static long long costOf (Phase step) noexcept;
 
     CorrelationScratch* scratch = nullptr;
     const float* a = nullptr;
@@ -79,6 +90,8 @@ private:
     int width = 0, size = 0, stages = 0, stageIndex = 0;
     uint64_t ticket = 0;
     Phase phase = Phase::done;
+    int position = 0; // items of the phase done
+    double headTotal = 0.0, delayedTotal = 0.0, headEnergy = 0.0, delayedEnergy = 0.0, margin = 0.0;
     double lowestWinner = 0.0;
     std::vector<int> candidateList;
     int count = 0;

@@ -2,45 +2,60 @@
 #include "synth/SoundTransforms.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
-void RenditionCache::prepare (size_t arenaFloats, int longestSound, int maximumRenditions, int longestAhead)
+namespace
 {
-    arena.assign (arenaFloats, 0.0f);
-    freeRanges.clear();
-    freeRanges.reserve ((size_t) maximumRenditions + 2);
-    if (arenaFloats > 0)
-        freeRanges.push_back ({ 0, arenaFloats });
+// What the work costs, in the loop search's multiply-adds (about a quarter
+// of a nanosecond each).
+constexpr long long guidePerChannel = 6;  // per guide sample and channel
+constexpr long long storePlain = 7;       // per stored float resampled
+constexpr long long storeCrossfaded = 16; // per stored float of an overlap
+constexpr double multiplyAddsPerSecond = 4.0e9;
+
+// The share of a core the blocks plan to spend on the work; a block does
+// more only where an estimate fell short or a voice needs a loop point early.
+constexpr double plannedShare = 0.04;
+
+constexpr int64_t never = std::numeric_limits<int64_t>::max();
+constexpr long long unlimited = std::numeric_limits<long long>::max();
+}
+
+void RenditionCache::prepare (const Limits& limits)
+{
+    const int renditionCount = std::max (limits.renditions, 1);
+    arena.reserve (limits.arenaFloats, (size_t) renditionCount);
+    copies.reserve (limits.sourceCopies, limits.sourceChannels, limits.sourceSamples);
+    screenScratch.reserve (LoopPointSearch::searchWidthFor (limits.longestSound));
     slots.clear();
-    slots.resize ((size_t) maximumRenditions);
-    pendingQueue.clear();
-    pendingQueue.reserve ((size_t) maximumRenditions);
-    pendingStep = PendingStep::start;
-    // Two channels of the resampled sound and of two play buffers, and the
-    // loop search's guide.
-    onDemand.floats.assign ((size_t) 7 * (size_t) std::max (longestSound, minimumLength), 0.0f);
-    ahead.workspace.floats.assign (longestAhead > 0 ? (size_t) 7 * (size_t) longestAhead : 0, 0.0f);
-    screenScratch.reserve (LoopPointSearch::searchWidthFor (longestAhead > 0 ? longestAhead : longestSound));
-    onDemand.search.reserve (longestSound, &screenScratch);
-    ahead.workspace.search.reserve (longestAhead, &screenScratch);
-    ahead.count = ahead.next = 0;
-    ahead.searching = ahead.waitingForRoom = false;
-    ahead.segments = 0;
+    slots.resize ((size_t) renditionCount);
+    longestGuide = std::max (limits.longestSound, minimumLength) / 4 + 1;
+    workers.clear();
+    workers.resize ((size_t) std::max (limits.workers, 1));
+    for (auto& worker : workers)
+    {
+        worker.guide.assign ((size_t) longestGuide, 0.0f);
+        worker.search.reserve (limits.longestSound, &screenScratch);
+    }
+    jobOrder.clear();
+    jobOrder.reserve ((size_t) renditionCount);
+    schedule.assign ((size_t) renditionCount, {});
+    capacity = plannedShare * multiplyAddsPerSecond / std::max (limits.sampleRate, 1.0);
+    now = 0;
     useClock = 0;
     inForce = 0;
     anyInForce = false;
-    inForceRestricted = false;
-    roomEvents = 0;
 }
 
 size_t RenditionCache::reservedBytes() const noexcept
 {
-    return (arena.capacity() + onDemand.floats.capacity() + ahead.workspace.floats.capacity()) * sizeof (float)
-         + screenScratch.reservedBytes() + onDemand.search.reservedBytes() + ahead.workspace.search.reservedBytes()
-         + slots.capacity() * sizeof (Slot) + freeRanges.capacity() * sizeof (freeRanges[0])
-         + pendingQueue.capacity() * sizeof (int);
+    size_t bytes = arena.reservedBytes() + copies.reservedBytes() + screenScratch.reservedBytes()
+                 + slots.capacity() * sizeof (Slot) + jobOrder.capacity() * sizeof (int)
+                 + schedule.capacity() * sizeof (WorkSchedule::Job);
+    for (const auto& worker : workers)
+        bytes += sizeof (Worker) + worker.guide.capacity() * sizeof (float) + worker.search.reservedBytes();
+    return bytes;
 }
 
 int RenditionCache::find (uint32_t generation, int note) const noexcept
@@ -58,46 +73,76 @@ bool RenditionCache::isCached (uint32_t generation, int note) const noexcept
 
 int RenditionCache::acquire (const Source& source, int note)
 {
-    if (! anyInForce || inForce != source.generation)
-    {
-        inForceRestricted = false;
-        ++roomEvents;
-    }
+    if (source.buffer == nullptr || source.rootNote < 0 || source.buffer->getNumChannels() <= 0)
+        return -1;
     inForce = source.generation;
     anyInForce = true;
+
     int id = find (source.generation, note);
     if (id < 0)
     {
-        // A long sound's loop search and seams would cost a block more than
-        // it can spare: the voice starts on its opening, and the rest follows.
-        const int length = resampledLength (source, note);
-        const int channels = std::min (distinctChannels (source), maximumChannels);
-        const bool fits = Workspace::floatsFor (channels, length) <= onDemand.floats.size();
-        id = length >= deferredFrom && fits && pendingQueue.size() < pendingQueue.capacity()
-               ? defer (source, note, length, channels)
-               : build (source, note, length, channels);
+        const int length = transposedLength (source.buffer->getNumSamples(), source.rootNote, note - source.rootNote);
+        if (length < minimumLength)
+            return -1;
+        id = freeSlot();
+        if (id < 0)
+            return -1; // every rendition sounds at once
+
+        Slot& slot = slots[(size_t) id];
+        slot = {};
+        slot.used = true;
+        slot.generation = source.generation;
+        slot.note = note;
+        slot.length = length;
+        slot.ratio = transpositionRatio (note - source.rootNote);
+        slot.copy = copies.acquire (*source.buffer, source.generation);
+        slot.state = State::searching;
+        slot.deadline = never;
+        ++counters.notes;
+        if (slot.copy >= 0)
+        {
+            slot.channels = copies.channelCount (slot.copy);
+            slot.sourceLength = copies.length (slot.copy);
+            std::copy (copies.channels (slot.copy), copies.channels (slot.copy) + slot.channels, slot.source);
+        }
+        else
+        {
+            // A timbre the copies cannot hold may change once this call
+            // returns: its rendition is made now.
+            slot.channels = std::min (SourceCopies::distinctChannels (*source.buffer), maximumChannels);
+            slot.sourceLength = source.buffer->getNumSamples();
+            for (int c = 0; c < slot.channels; ++c)
+                slot.source[c] = source.buffer->getReadPointer (c);
+            buildAtOnce (id, *source.buffer);
+        }
     }
-    if (id >= 0)
-    {
-        auto& slot = slots[(size_t) id];
-        ++slot.references;
-        slot.lastUse = ++useClock;
-    }
+
+    Slot& slot = slots[(size_t) id];
+    ++slot.references;
+    slot.lastUse = ++useClock;
+    if (slot.state == State::searching)
+        slot.deadline = std::min (slot.deadline, now + LoopPointSearch::earliestLoopPointFor (slot.length));
     return id;
 }
 
 void RenditionCache::release (int id) noexcept
 {
-    if (id >= 0 && id < (int) slots.size() && slots[(size_t) id].references > 0)
-        if (--slots[(size_t) id].references == 0)
-            ++roomEvents;
-}
-
-void RenditionCache::prepareNote (const Source& source, int note)
-{
-    if (find (source.generation, note) < 0)
-        if (const int id = build (source, note, resampledLength (source, note), distinctChannels (source)); id >= 0)
-            slots[(size_t) id].lastUse = ++useClock;
+    if (id < 0 || id >= (int) slots.size() || slots[(size_t) id].references <= 0)
+        return;
+    Slot& slot = slots[(size_t) id];
+    if (--slot.references > 0)
+        return;
+    // A loop point no voice will reach is not worth finding; a stream not
+    // stored cannot be kept for later notes.
+    if (slot.state == State::searching)
+    {
+        ++counters.givenUp;
+        discard (slot);
+    }
+    else if (slot.state == State::computed && slot.size == 0)
+    {
+        discard (slot);
+    }
 }
 
 RenditionCache::Stream RenditionCache::stream (int id) const noexcept
@@ -105,444 +150,64 @@ RenditionCache::Stream RenditionCache::stream (int id) const noexcept
     if (id < 0 || id >= (int) slots.size() || ! slots[(size_t) id].used)
         return {};
     const auto& slot = slots[(size_t) id];
-    if (slot.pending)
+    Stream s;
+    s.channels = slot.channels;
+    if (slot.state == State::stored)
     {
-        Stream pending;
-        pending.channels = slot.channels;
-        pending.pendingSource = slot.source.buffer;
-        pending.pendingRatio = transpositionRatio (slot.note - slot.source.rootNote);
-        pending.earliestLoop = LoopPointSearch::earliestLoopPointFor (slot.length);
-        return pending;
+        const float* first = slot.data (arena);
+        s.first = first;
+        s.overlaps = first + (size_t) slot.channels * (size_t) slot.shape.loopLength;
+        s.loopLength = slot.shape.loopLength;
+        s.overlapLength = slot.shape.overlapLength;
+        s.segments = slot.shape.segments;
+        return s;
     }
-    const float* first = slot.data (arena);
-    return { first, first + (size_t) slot.channels * (size_t) slot.loopLength,
-             slot.channels, slot.loopLength, slot.overlapLength, slot.segments };
+    s.sound = slot.sound();
+    s.shape = slot.shape;
+    s.earliestLoop = LoopPointSearch::earliestLoopPointFor (slot.length);
+    return s;
 }
 
-int RenditionCache::resampledLength (const Source& source, int note) noexcept
+int RenditionCache::freeSlot()
 {
-    if (source.buffer == nullptr || source.rootNote < 0 || source.buffer->getNumChannels() <= 0)
-        return 0;
-    return transposedLength (source.buffer->getNumSamples(), source.rootNote, note - source.rootNote);
-}
-
-int RenditionCache::distinctChannels (const Source& source) noexcept
-{
-    // A mono signal on a stereo track gives a timbre whose channels are the
-    // same samples: every channel of its renditions would be too, so one is
-    // kept and played on all of them. (Up to 1e30, so that the loop search's
-    // channel average of equal values is that value exactly.)
-    if (source.buffer == nullptr || source.buffer->getNumChannels() <= 0)
-        return 0;
-    const auto& buffer = *source.buffer;
-    const int channels = buffer.getNumChannels();
-    const int samples = buffer.getNumSamples();
-    const float* first = buffer.getReadPointer (0);
-    for (int t = 0; t < samples; ++t)
-        if (! (std::abs (first[t]) <= 1.0e30f))
-            return channels;
-    for (int c = 1; c < channels; ++c)
-        if (std::memcmp (buffer.getReadPointer (c), first, sizeof (float) * (size_t) samples) != 0)
-            return channels;
-    return 1;
-}
-
-size_t RenditionCache::Workspace::floatsFor (int channelCount, int soundLength) noexcept
-{
-    const size_t plane = (size_t) std::min (channelCount, maximumChannels) * (size_t) soundLength;
-    return 3 * plane + (size_t) soundLength / 4 + 1;
-}
-
-bool RenditionCache::Workspace::layOut (int channelCount, int soundLength, bool mayGrow)
-{
-    channels = std::min (channelCount, maximumChannels);
-    length = soundLength;
-    const size_t plane = (size_t) channels * (size_t) length;
-    const size_t needed = floatsFor (channels, length);
-    if (floats.size() < needed)
-    {
-        if (! mayGrow)
-            return false;
-        floats.resize (needed); // only for a shift further down than planned for
-    }
-    for (int c = 0; c < channels; ++c)
-    {
-        float* channel = floats.data() + (size_t) c * (size_t) length;
-        sound[c] = channel;
-        play[c] = channel + plane;
-        next[c] = channel + 2 * plane;
-    }
-    guide = floats.data() + 3 * plane;
-    return true;
-}
-
-void RenditionCache::Workspace::resample (const Source& source, int note)
-{
-    const int sourceLength = source.buffer->getNumSamples();
-    const float ratio = transpositionRatio (note - source.rootNote);
-    for (int c = 0; c < channels; ++c)
-        transposeChannel (source.buffer->getReadPointer (c), sourceLength, ratio,
-                          floats.data() + (size_t) c * (size_t) length, length);
-}
-
-int RenditionCache::defer (const Source& source, int note, int length, int channels)
-{
-    const int id = freeSlot (false);
-    if (id < 0)
-        return -1; // every slot sounds at once
-    Slot& slot = slots[(size_t) id];
-    slot.heap = {};
-    slot.used = true;
-    slot.pending = true;
-    slot.source = source;
-    slot.generation = source.generation;
-    slot.note = note;
-    slot.channels = channels;
-    slot.length = length;
-    slot.loopLength = slot.overlapLength = slot.segments = 0;
-    slot.offset = slot.size = 0;
-    slot.references = 0;
-    slot.lastUse = ++useClock;
-    ++builtOnDemand;
-    lengthBuiltOnDemand += length;
-    pendingQueue.push_back (id);
-    return id;
-}
-
-int RenditionCache::freeSlot (bool forAhead)
-{
-    for (;;)
-    {
-        for (size_t i = 0; i < slots.size(); ++i)
-            if (! slots[i].used)
-                return (int) i;
-        if (! evictLeastRecentlyUsed (forAhead))
-            return -1;
-    }
-}
-
-bool RenditionCache::advancePending (long long budget)
-{
-    while (! pendingQueue.empty())
-    {
-        if (budget <= 0)
-            return false;
-        const int id = pendingQueue.front();
-        Slot& slot = slots[(size_t) id];
-        switch (pendingStep)
-        {
-            case PendingStep::start:
-                onDemand.layOut (slot.channels, slot.length, false); // room was checked when it was deferred
-                onDemand.resample (slot.source, slot.note);
-                onDemand.search.begin (onDemand.sound, onDemand.channels, onDemand.length, onDemand.guide);
-                budget -= 8LL * slot.channels * slot.length;
-                pendingStep = PendingStep::search;
-                break;
-            case PendingStep::search:
-                if (! onDemand.search.advance (budget))
-                    return false;
-                pendingStep = PendingStep::store;
-                break;
-            case PendingStep::store:
-            {
-                budget -= 8LL * slot.channels * slot.length;
-                int segments = 0;
-                if (store (slot.source, slot.note, onDemand, onDemand.search.loopPoint(), true, segments, id) < 0)
-                {
-                    slot.pending = false; // no loop point: nothing to play beyond the opening
-                    discard (slot);
-                }
-                pendingQueue.erase (pendingQueue.begin());
-                pendingStep = PendingStep::start;
-                break;
-            }
-        }
-    }
-    return true;
-}
-
-void RenditionCache::finish (int id)
-{
-    // Pending work is done oldest first: an unlimited budget completes them all.
-    if (id >= 0 && id < (int) slots.size() && slots[(size_t) id].pending)
-        advancePending (std::numeric_limits<long long>::max());
-}
-
-void RenditionCache::finishPending()
-{
-    advancePending (std::numeric_limits<long long>::max());
-}
-
-int RenditionCache::build (const Source& source, int note, int length, int channels)
-{
-    if (length < minimumLength)
-        return -1;
-    // The workspace is the pending work's: that work starts again later.
-    pendingStep = PendingStep::start;
-    if (! onDemand.layOut (channels, length, true))
-        return -1;
-    onDemand.resample (source, note);
-    ++builtOnDemand;
-    lengthBuiltOnDemand += length;
-    onDemand.search.begin (onDemand.sound, onDemand.channels, length, onDemand.guide);
-    long long unlimited = std::numeric_limits<long long>::max();
-    onDemand.search.advance (unlimited);
-    const int loopLength = onDemand.search.loopPoint();
-    int segments = 0;
-    return store (source, note, onDemand, loopLength, true, segments);
-}
-
-void RenditionCache::planAhead (const Source& source, const int* notes, int count)
-{
-    // The same generation is the same sound, wherever its buffer lives: a
-    // search in progress for it goes on.
-    if (ahead.source.generation != source.generation)
-        ahead.searching = ahead.waitingForRoom = false;
-    ahead.source = source;
-    ahead.channels = distinctChannels (source);
-    ahead.count = std::min (count, (int) ahead.notes.size());
-    std::copy (notes, notes + ahead.count, ahead.notes.begin());
-    ahead.next = 0;
-}
-
-void RenditionCache::wantOfSoundInForce (const std::bitset<128>& notes)
-{
-    inForceRestricted = true;
-    inForceNotes = notes;
-    ++roomEvents;
-}
-
-bool RenditionCache::workAhead (long long budget)
-{
-    if (! pendingQueue.empty())
-        return false; // notes already sounding come first
-    if (ahead.waitingForRoom)
-    {
-        if (roomEvents == ahead.waitingSince)
-            return false; // nothing can have made room yet
-        ahead.waitingForRoom = false;
-        if (! storeAhead (budget))
-            return false;
-    }
-
-    while (budget > 0)
-    {
-        if (! ahead.searching)
-        {
-            // The next planned note that still needs its sound.
-            int note = -1;
-            while (ahead.next < ahead.count && note < 0)
-            {
-                const int candidate = ahead.notes[(size_t) ahead.next++];
-                const int length = resampledLength (ahead.source, candidate);
-                if (length >= minimumLength && ! isCached (ahead.source.generation, candidate)
-                    && ahead.workspace.layOut (ahead.channels, length, false))
-                    note = candidate;
-            }
-            if (note < 0)
-                return true; // everything planned is ready (or left to its first note)
-
-            ahead.note = note;
-            ahead.segments = 0;
-            ahead.workspace.resample (ahead.source, note);
-            ahead.workspace.search.begin (ahead.workspace.sound, ahead.workspace.channels, ahead.workspace.length, ahead.workspace.guide);
-            ahead.searching = true;
-            // Resampling costs about eight multiply-adds' time per sample.
-            budget -= 8LL * ahead.workspace.channels * ahead.workspace.length;
-        }
-
-        if (! ahead.workspace.search.advance (budget))
-            return false;
-
-        ahead.searching = false;
-        if (! storeAhead (budget))
-            return false;
-    }
-    return false;
-}
-
-bool RenditionCache::storeAhead (long long& budget)
-{
-    if (isCached (ahead.source.generation, ahead.note))
-        return true;
-    // Counting the stream's segments is most of the work; a note that waits
-    // for room keeps its count, so trying again costs little.
-    if (ahead.segments == 0)
-        budget -= 4LL * ahead.workspace.channels * ahead.workspace.length;
-    if (store (ahead.source, ahead.note, ahead.workspace, ahead.workspace.search.loopPoint(), false, ahead.segments) >= 0)
-        return true;
-    ahead.waitingForRoom = true;
-    ahead.waitingSince = roomEvents;
-    return false;
-}
-
-int RenditionCache::store (const Source& source, int note, Workspace& work, int loopLength, bool mayAllocate, int& knownSegments,
-                           int into)
-{
-    const int length = work.length;
-    const int usedChannels = work.channels;
-    if (loopLength <= 0)
-        return -1;
-
-    // A free slot, making one if every slot is taken (a pending one has its own).
-    const bool forAhead = ! mayAllocate;
-    const int id = into >= 0 ? into : freeSlot (forAhead);
-    if (id < 0)
-        return -1; // every slot sounds at once (or, ahead, is wanted): no room
-
-    const float* const* soundPointers = work.sound;
-    float* playPointers[maximumChannels];
-    float* nextPointers[maximumChannels];
-    std::copy (work.play, work.play + usedChannels, playPointers);
-    std::copy (work.next, work.next + usedChannels, nextPointers);
-
-    // The first pass plays the resampled sound itself; every seam then builds
-    // the next play buffer from the current one, until two are identical and
-    // the stream repeats. A first run only counts the segments, so that the
-    // storage can be taken at its exact size; a second one writes them.
-    auto runSeams = [&] (auto&& onSegment) {
-        for (int c = 0; c < usedChannels; ++c)
-            std::memcpy (playPointers[c], soundPointers[c], sizeof (float) * (size_t) length);
-        onSegment (0, playPointers);
-        int count = 1;
-        while (count < maximumSegments)
-        {
-            const int seamLength = buildLoopSeam (playPointers, length, loopLength, soundPointers, length, usedChannels, nextPointers);
-            jassert (seamLength == length);
-            juce::ignoreUnused (seamLength);
-            bool repeats = true;
-            for (int c = 0; c < usedChannels && repeats; ++c)
-                repeats = std::memcmp (nextPointers[c], playPointers[c], sizeof (float) * (size_t) length) == 0;
-            if (repeats)
-                break;
-            onSegment (count++, nextPointers);
-            std::swap (playPointers, nextPointers);
-        }
-        jassert (count < maximumSegments);
-        return count;
-    };
-    if (knownSegments <= 0)
-        knownSegments = runSeams ([] (int, float* const*) {});
-    const int segments = knownSegments;
-
-    // A seam crossfades the first length - loopLength samples of the new play
-    // buffer and copies the rest from the resampled sound: so within one loop
-    // length, later segments differ from the first only there.
-    const int overlapLength = std::min (length - loopLength, loopLength);
-
-    Slot& slot = slots[(size_t) id];
-    slot.heap.clear();
-    const size_t firstFloats = (size_t) usedChannels * (size_t) loopLength;
-    const size_t overlapFloats = (size_t) usedChannels * (size_t) overlapLength;
-    const size_t used = firstFloats + overlapFloats * (size_t) (segments - 1);
-    size_t offset = 0;
-    bool inArena = allocate (used, offset);
-    while (! inArena && evictLeastRecentlyUsed (forAhead))
-        inArena = allocate (used, offset);
-    if (! inArena)
-    {
-        if (! mayAllocate)
-            return -1; // a note prepared ahead waits for room instead
-        slot.heap.resize (used); // every rendition in the arena is sounding
-    }
-
-    float* out = inArena ? arena.data() + offset : slot.heap.data();
-    runSeams ([&] (int segment, float* const* from) {
-        for (int c = 0; c < usedChannels; ++c)
-        {
-            if (segment == 0)
-                std::memcpy (out + (size_t) c * (size_t) loopLength, from[c], sizeof (float) * (size_t) loopLength);
-            else
-            {
-                std::memcpy (out + firstFloats + ((size_t) (segment - 1) * (size_t) usedChannels + (size_t) c) * (size_t) overlapLength,
-                             from[c], sizeof (float) * (size_t) overlapLength);
-                // What is not stored must be the first segment's.
-                jassert (std::memcmp (from[c] + overlapLength, out + (size_t) c * (size_t) loopLength + overlapLength,
-                                      sizeof (float) * (size_t) (loopLength - overlapLength)) == 0);
-            }
-        }
-    });
-
-    slot.used = true;
-    slot.generation = source.generation;
-    slot.note = note;
-    slot.channels = usedChannels;
-    slot.loopLength = loopLength;
-    slot.overlapLength = overlapLength;
-    slot.segments = segments;
-    slot.offset = offset;
-    slot.size = inArena ? used : 0;
-    if (into < 0)
-        slot.references = 0; // a pending slot keeps the voices playing it
-    slot.pending = false;
-    slot.lastUse = ++useClock;
-    return id;
-}
-
-bool RenditionCache::allocate (size_t size, size_t& offset)
-{
-    for (auto it = freeRanges.begin(); it != freeRanges.end(); ++it)
-    {
-        if (it->second < size)
-            continue;
-        offset = it->first;
-        it->first += size;
-        it->second -= size;
-        if (it->second == 0)
-            freeRanges.erase (it);
-        return true;
-    }
-    return false;
-}
-
-void RenditionCache::free (size_t offset, size_t size)
-{
-    if (size == 0)
-        return;
-    auto it = std::lower_bound (freeRanges.begin(), freeRanges.end(), std::make_pair (offset, size_t { 0 }));
-    it = freeRanges.insert (it, { offset, size });
-    // Merge with the following and the preceding range where they touch.
-    if (auto following = it + 1; following != freeRanges.end() && it->first + it->second == following->first)
-    {
-        it->second += following->second;
-        freeRanges.erase (following);
-    }
-    if (it != freeRanges.begin())
-        if (auto preceding = it - 1; preceding->first + preceding->second == it->first)
-        {
-            preceding->second += it->second;
-            freeRanges.erase (it);
-        }
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (! slots[i].used)
+            return (int) i;
+    return evictLeastRecentlyUsed (0) ? freeSlot() : -1;
 }
 
 void RenditionCache::discard (Slot& slot)
 {
-    if (slot.heap.empty())
-        free (slot.offset, slot.size);
+    if (slot.worker >= 0)
+        freeWorker (slot.worker);
+    if (slot.heap.empty() && slot.size > 0)
+        arena.free (slot.offset, slot.size);
+    copies.release (slot.copy);
     slot.heap = {};
     slot.used = false;
     slot.references = 0;
+    slot.copy = -1;
+    slot.size = 0;
 }
 
-bool RenditionCache::mayEvict (const Slot& slot, bool forAhead, bool anyGeneration) const noexcept
+bool RenditionCache::mayEvict (const Slot& slot, bool anyGeneration) const noexcept
 {
-    if (! slot.used || slot.references > 0 || slot.pending)
+    // Only what no voice plays; the sound in force only when nothing else may go.
+    if (! slot.used || slot.references > 0 || slot.state == State::searching)
         return false;
-    const bool playsInForce = anyInForce && slot.generation == inForce
-                           && (! inForceRestricted || (slot.note >= 0 && slot.note < 128 && inForceNotes[(size_t) slot.note]));
-    const bool wanted = playsInForce || (ahead.count > 0 && slot.generation == ahead.source.generation);
-    return ! wanted || (anyGeneration && ! forAhead);
+    const bool inForceSound = anyInForce && slot.generation == inForce;
+    return anyGeneration || ! inForceSound;
 }
 
-bool RenditionCache::evictLeastRecentlyUsed (bool forAhead)
+bool RenditionCache::evictLeastRecentlyUsed (size_t needed)
 {
-    // Sounds no longer wanted first; a note start may then take any rendition
-    // that is not sounding, a note prepared ahead may not.
+    // needed > 0: only what frees arena room counts.
     for (bool anyGeneration : { false, true })
     {
         Slot* oldest = nullptr;
         for (auto& slot : slots)
-            if (mayEvict (slot, forAhead, anyGeneration) && (oldest == nullptr || slot.lastUse < oldest->lastUse))
+            if (mayEvict (slot, anyGeneration) && (needed == 0 || slot.size > 0)
+                && (oldest == nullptr || slot.lastUse < oldest->lastUse))
                 oldest = &slot;
         if (oldest != nullptr)
         {
@@ -551,4 +216,264 @@ bool RenditionCache::evictLeastRecentlyUsed (bool forAhead)
         }
     }
     return false;
+}
+
+int64_t RenditionCache::storeDeadline (const Slot& slot) const noexcept
+{
+    // Storing spares the voices working the stream out; it is due about when
+    // they have played the opening once more.
+    const int64_t searched = slot.deadline == never ? now : slot.deadline;
+    return searched + LoopPointSearch::earliestLoopPointFor (slot.length);
+}
+
+long long RenditionCache::workLeft (const Slot& slot) const noexcept
+{
+    const long long channels = slot.channels;
+    auto storeWork = [&] (long long floatsLeft) { return floatsLeft * storeCrossfaded; };
+    if (slot.state == State::searching)
+    {
+        const long long guideSamples = slot.length / 4;
+        long long left = storeWork ((long long) slot.length * channels * 6 / 5);
+        if (slot.worker >= 0)
+        {
+            const auto& worker = workers[(size_t) slot.worker];
+            left += (guideSamples - worker.guideDone) * channels * guidePerChannel;
+            left += worker.searching ? worker.search.workLeft()
+                                     : LoopPointSearch::workFor (slot.length, screenScratch.longestWidth());
+        }
+        else
+        {
+            left += guideSamples * channels * guidePerChannel + LoopPointSearch::workFor (slot.length, screenScratch.longestWidth());
+        }
+        return left;
+    }
+    if (slot.state == State::computed && slot.size > 0)
+        return storeWork ((long long) (slot.size - slot.storedFloats));
+    return 0;
+}
+
+int RenditionCache::takeWorker (int id, bool evenFromEarlier)
+{
+    // A free worker, or the one on the rendition due last if that is due
+    // after this one (its search starts again when it has a worker again);
+    // a search that must end now takes one in any case.
+    int chosen = -1;
+    for (size_t w = 0; w < workers.size(); ++w)
+        if (workers[w].slot < 0)
+        {
+            chosen = (int) w;
+            break;
+        }
+    if (chosen < 0)
+    {
+        int64_t latest = evenFromEarlier ? std::numeric_limits<int64_t>::min() : slots[(size_t) id].deadline;
+        for (size_t w = 0; w < workers.size(); ++w)
+            if (slots[(size_t) workers[w].slot].deadline > latest)
+            {
+                latest = slots[(size_t) workers[w].slot].deadline;
+                chosen = (int) w;
+            }
+        if (chosen < 0)
+            return -1;
+        freeWorker (chosen);
+    }
+    auto& worker = workers[(size_t) chosen];
+    worker.slot = id;
+    worker.guideDone = 0;
+    worker.searching = false;
+    slots[(size_t) id].worker = chosen;
+    return chosen;
+}
+
+void RenditionCache::freeWorker (int w)
+{
+    auto& worker = workers[(size_t) w];
+    if (worker.slot >= 0)
+        slots[(size_t) worker.slot].worker = -1;
+    worker.slot = -1;
+    worker.searching = false;
+}
+
+bool RenditionCache::workOnSearch (int id, long long& budget)
+{
+    Slot& slot = slots[(size_t) id];
+    if (slot.worker < 0 && takeWorker (id, budget == unlimited) < 0)
+        return false;
+    auto& worker = workers[(size_t) slot.worker];
+
+    const int guideSamples = slot.length / 4;
+    if (worker.guideDone < guideSamples)
+    {
+        const auto sound = slot.sound();
+        const long long perSample = guidePerChannel * std::max (slot.channels, 1);
+        while (worker.guideDone < guideSamples)
+        {
+            if (budget <= 0)
+                return false;
+            const int count = (int) std::min<long long> (guideSamples - worker.guideDone, std::max<long long> (256, budget / perSample + 1));
+            loopGuide (sound, worker.guideDone, worker.guide.data() + worker.guideDone, count);
+            worker.guideDone += count;
+            budget -= count * perSample;
+        }
+    }
+    if (! worker.searching)
+    {
+        worker.search.beginOnGuide (worker.guide.data(), slot.length);
+        worker.searching = true;
+    }
+
+    // The transform storage serves one screen at a time: one begun for
+    // another rendition is finished first rather than started again later.
+    if (worker.search.wantsScreen())
+        for (auto& other : workers)
+            if (&other != &worker && other.searching && other.search.isScreening())
+                if (! workOnSearch (other.slot, budget))
+                    return false;
+
+    if (! worker.search.advance (budget))
+        return false;
+
+    ++counters.searched;
+    slot.shape = loopShapeFor (slot.length, worker.search.loopPoint());
+    freeWorker (slot.worker);
+    slot.state = State::computed;
+    startStore (slot);
+    return true;
+}
+
+void RenditionCache::startStore (Slot& slot)
+{
+    // Segment 0 in full, then each later segment's overlap.
+    const auto& shape = slot.shape;
+    const size_t needed = (size_t) slot.channels * ((size_t) shape.loopLength
+                                                    + (size_t) (shape.segments - 1) * (size_t) shape.overlapLength);
+    size_t offset = 0;
+    bool placed = arena.allocate (needed, offset);
+    while (! placed && evictLeastRecentlyUsed (needed))
+        placed = arena.allocate (needed, offset);
+    if (! placed)
+        return; // voices go on working it out
+    slot.offset = offset;
+    slot.size = needed;
+    slot.storedFloats = 0;
+    slot.deadline = storeDeadline (slot);
+}
+
+bool RenditionCache::workOnStore (Slot& slot, long long& budget)
+{
+    const auto sound = slot.sound();
+    const auto& shape = slot.shape;
+    float* out = slot.heap.empty() ? arena.at (slot.offset) : slot.heap.data();
+    const size_t firstFloats = (size_t) slot.channels * (size_t) shape.loopLength;
+    while (slot.storedFloats < slot.size)
+    {
+        if (budget <= 0)
+            return false;
+        const size_t p = slot.storedFloats;
+        int count = 0;
+        if (p < firstFloats)
+        {
+            const int c = (int) (p / (size_t) shape.loopLength);
+            const int offset = (int) (p % (size_t) shape.loopLength);
+            count = (int) std::min<long long> (shape.loopLength - offset, std::max<long long> (256, budget / storePlain + 1));
+            transposeRange (slot.source[c], slot.sourceLength, slot.ratio, offset, out + p, count);
+            budget -= count * storePlain;
+        }
+        else
+        {
+            const size_t q = p - firstFloats;
+            const size_t segmentFloats = (size_t) slot.channels * (size_t) shape.overlapLength;
+            const int segment = 1 + (int) (q / segmentFloats);
+            const int c = (int) ((q % segmentFloats) / (size_t) shape.overlapLength);
+            const int offset = (int) (q % (size_t) shape.overlapLength);
+            count = (int) std::min<long long> (shape.overlapLength - offset, std::max<long long> (256, budget / storeCrossfaded + 1));
+            loopedSamples (sound, c, shape, segment, offset, out + p, count);
+            budget -= count * storeCrossfaded;
+        }
+        slot.storedFloats += (size_t) count;
+    }
+    // The stream no longer needs its timbre.
+    slot.state = State::stored;
+    ++counters.stored;
+    copies.release (slot.copy);
+    slot.copy = -1;
+    return true;
+}
+
+bool RenditionCache::work (int id, long long& budget)
+{
+    Slot& slot = slots[(size_t) id];
+    if (slot.state == State::searching && ! workOnSearch (id, budget))
+        return false;
+    if (slot.state == State::computed && slot.size > 0)
+        return workOnStore (slot, budget);
+    return true;
+}
+
+void RenditionCache::advance (int numSamples)
+{
+    const int64_t blockEnd = now + std::max (numSamples, 0);
+
+    // Renditions with work left, by deadline.
+    jobOrder.clear();
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto& slot = slots[i];
+        if (slot.used && (slot.state == State::searching || (slot.state == State::computed && slot.size > 0)))
+            jobOrder.push_back ((int) i);
+    }
+    std::sort (jobOrder.begin(), jobOrder.end(), [this] (int a, int b) {
+        return slots[(size_t) a].deadline < slots[(size_t) b].deadline;
+    });
+    for (size_t k = 0; k < jobOrder.size(); ++k)
+    {
+        const auto& slot = slots[(size_t) jobOrder[k]];
+        schedule[k] = { slot.deadline, workLeft (slot) };
+    }
+
+    long long budget = WorkSchedule::dueNow (schedule.data(), (int) jobOrder.size(), blockEnd, capacity);
+    for (int id : jobOrder)
+    {
+        if (budget <= 0)
+            break;
+        work (id, budget);
+    }
+
+    // What a voice reaches in this block is found now, whatever the estimates said.
+    for (int id : jobOrder)
+        if (slots[(size_t) id].used && slots[(size_t) id].state == State::searching && slots[(size_t) id].deadline < blockEnd)
+        {
+            long long all = unlimited;
+            workOnSearch (id, all);
+        }
+    now = blockEnd;
+}
+
+void RenditionCache::finish (int id)
+{
+    if (id < 0 || id >= (int) slots.size() || ! slots[(size_t) id].used || slots[(size_t) id].state != State::searching)
+        return;
+    ++counters.late;
+    long long all = unlimited;
+    workOnSearch (id, all);
+}
+
+void RenditionCache::buildAtOnce (int id, const juce::AudioBuffer<float>& buffer)
+{
+    ++counters.builtAtOnce;
+    Slot& slot = slots[(size_t) id];
+    long long all = unlimited;
+    workOnSearch (id, all);
+    if (slot.size == 0)
+    {
+        // No room in the arena: this stream has nowhere else to live.
+        const auto& shape = slot.shape;
+        slot.heap.resize ((size_t) slot.channels * ((size_t) shape.loopLength
+                                                    + (size_t) (shape.segments - 1) * (size_t) shape.overlapLength));
+        slot.size = slot.heap.size();
+        slot.storedFloats = 0;
+    }
+    juce::ignoreUnused (buffer);
+    all = unlimited;
+    workOnStore (slot, all);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "synth/CorrelationScreen.h"
+#include "synth/LoopPointSearch.h"
 
 // Sample-level transforms behind the synth voice: resampling a captured sound
 // to another pitch, choosing where its loop restarts, and splicing the loop
@@ -29,6 +29,19 @@ void transposeChannel (const float* in, int sourceLength, float ratio,
 // output sample depends only on its own index): the same values, a part at a time.
 void transposeRange (const float* in, int sourceLength, float ratio, int start, float* out, int count);
 
+// Sample j of what transposeChannel writes, on its own.
+inline float resampledSample (const float* in, int sourceLength, float ratio, int j) noexcept
+{
+    const float x = (float) j * ratio;
+    const int i = (int) x;
+    const float f = x - (float) i;
+    if (i < sourceLength - 1)
+        return (1.0f - f) * in[i] + f * in[i + 1];
+    if (i < sourceLength)
+        return in[i];
+    return 0.0f;
+}
+
 // Sample position at which a looping sound should jump back to its start.
 // The search runs on a guide of every fourth sample (channels averaged) and
 // picks the delay, between about 40 % and 100 % of the sound, at which the
@@ -40,44 +53,6 @@ int findLoopPoint (const float* const* channels, int numChannels, int length);
 // The same, with caller-provided storage for the guide (length / 4 floats), so
 // that nothing is allocated.
 int findLoopPoint (const float* const* channels, int numChannels, int length, float* guide);
-
-// The same search, in steps: begin() builds the guide (in caller storage of
-// length / 4 floats that must stay untouched until the search ends), and each
-// advance() tries shifts until about `budget` multiply-adds are spent,
-// returning true once every shift has been tried. The result is findLoopPoint's.
-//
-// After reserve(), a search that fits the given scratch screens the shifts
-// first (see CorrelationScreen) and sums only those that could win: the result
-// is the same, bit for bit, at a small part of the cost for a long sound.
-class LoopPointSearch
-{
-public:
-    // Allocates room to screen searches of sounds up to longestLength samples
-    // with the given scratch (which must outlive the search).
-    void reserve (int longestLength, CorrelationScratch* scratch);
-    size_t reservedBytes() const noexcept { return screen.reservedBytes(); }
-
-    void begin (const float* const* channels, int numChannels, int length, const float* guide);
-    bool advance (long long& budget);
-    int loopPoint() const { return (base + bestShift) * 4; }
-
-    // Widest search (in guide samples) for a sound of the given length.
-    static int searchWidthFor (int length);
-    // The earliest loop point the search can choose for a sound of that length.
-    static int earliestLoopPointFor (int length);
-
-private:
-    bool advanceScreened (long long& budget);
-    void consider (int candidate, float sum);
-
-    const float* d = nullptr;
-    int guideLength = 0, searchWidth = 0, base = 0, shift = 0, bestShift = 0;
-    float best = 0.0f;
-    CorrelationScratch* scratch = nullptr;
-    CorrelationScreen screen;
-    bool screened = false, screenReady = false;
-    int nextCandidate = 0;
-};
 
 // Length of the buffer buildLoopSeam produces: the unplayed tail of the play
 // buffer, or the whole sound if that is longer.

@@ -12,8 +12,16 @@ namespace
 std::atomic<uint32_t> anonymousGeneration { 0x80000000u };
 
 // What a voice without a shared cache keeps for itself (tests, single voices).
-constexpr size_t ownArenaFloats = 1 << 18;
-constexpr int ownLongestSound = 3072 * 4;
+RenditionCache::Limits ownCacheLimits (double sampleRate)
+{
+    RenditionCache::Limits limits;
+    limits.arenaFloats = 1 << 18;
+    limits.longestSound = 3072 * 4;
+    limits.renditions = 16;
+    limits.sourceCopies = 4;
+    limits.sampleRate = sampleRate;
+    return limits;
+}
 }
 
 SynthVoice::~SynthVoice()
@@ -45,7 +53,7 @@ void SynthVoice::prepare (double sampleRate, int maxBlockSize, int outputChannel
     {
         releaseRendition();
         ownCache = std::make_unique<RenditionCache>();
-        ownCache->prepare (ownArenaFloats, ownLongestSound, 16);
+        ownCache->prepare (ownCacheLimits (sampleRate));
         cache = ownCache.get();
     }
 }
@@ -57,10 +65,8 @@ void SynthVoice::setSource (const juce::AudioBuffer<float>& newSource, int newRo
 
 void SynthVoice::setSource (const juce::AudioBuffer<float>& newSource, int newRootNote)
 {
-    // A buffer of unknown lifetime: the voice keeps its own copy (and a
-    // rendition still pending on the old copy is completed first).
-    if (cache != nullptr)
-        cache->finishPending();
+    // A buffer of unknown lifetime: the voice keeps its own copy (renditions
+    // still being worked on read the cache's copy of the old one).
     ownSource.makeCopyOf (newSource, true);
     setSource (ownSource, newRootNote, ++anonymousGeneration);
 }
@@ -322,16 +328,21 @@ void SynthVoice::mixFromRendition (const Mix& mix, int numSamples)
         // The rendition's loop point is still being found. Its opening is the
         // resampled sound: the voice resamples what it plays itself, as long
         // as this block stays short of the earliest loop point there can be;
-        // otherwise the rendition is completed now.
+        // otherwise the loop point is found now.
         if (offset + numSamples <= stream.earliestLoop)
         {
-            mixFromSource (mix, stream, numSamples);
+            mixWorkedOut (mix, stream, numSamples);
             return;
         }
         cache->finish (rendition);
         stream = cache->stream (rendition);
     }
-    if (stream.first == nullptr || stream.loopLength <= 0)
+    if (! stream.isStored())
+    {
+        mixWorkedOut (mix, stream, numSamples);
+        return;
+    }
+    if (stream.loopLength <= 0)
         return;
 
     // The stream plays each segment for one loop length; the last one repeats.
@@ -356,22 +367,39 @@ void SynthVoice::mixFromRendition (const Mix& mix, int numSamples)
     }
 }
 
-void SynthVoice::mixFromSource (const Mix& mix, const RenditionCache::Stream& stream, int numSamples)
+void SynthVoice::mixWorkedOut (const Mix& mix, const RenditionCache::Stream& stream, int numSamples)
 {
     // At most the two channels the output takes; a sound kept as one channel
-    // plays it on both.
-    if (mix.active)
+    // plays it on both. While the loop point is unknown only the opening
+    // plays (the caller keeps to it); after it, segment by segment.
+    const int rightChannel = mix.stereo ? 1 % stream.channels : 0;
+    const int computed = rightChannel == 0 ? 1 : 2;
+    const int loopLength = stream.shape.loopLength;
+    int written = 0;
+    while (written < numSamples)
     {
-        const auto& pendingSource = *stream.pendingSource;
-        const int rightChannel = mix.stereo ? 1 % stream.channels : 0;
-        const int computed = rightChannel == 0 ? 1 : 2;
-        auto& render = scratchFor (computed, numSamples);
-        for (int c = 0; c < computed; ++c)
-            transposeRange (pendingSource.getReadPointer (c), pendingSource.getNumSamples(), stream.pendingRatio, offset,
-                            render.getWritePointer (c), numSamples);
-        mixRun (mix, render.getReadPointer (0), render.getReadPointer (computed - 1), 0, numSamples);
+        if (loopLength > 0 && offset >= loopLength)
+        {
+            offset = 0;
+            segment = std::min (segment + 1, stream.shape.segments - 1);
+        }
+        const int run = loopLength > 0 ? std::min (numSamples - written, loopLength - offset) : numSamples - written;
+        if (mix.active)
+        {
+            auto& render = scratchFor (computed, run);
+            for (int c = 0; c < computed; ++c)
+            {
+                if (loopLength > 0)
+                    loopedSamples (stream.sound, c, stream.shape, segment, offset, render.getWritePointer (c), run);
+                else
+                    transposeRange (stream.sound.source[c], stream.sound.sourceLength, stream.sound.ratio, offset,
+                                    render.getWritePointer (c), run);
+            }
+            mixRun (mix, render.getReadPointer (0), render.getReadPointer (computed - 1), written, run);
+        }
+        offset += run;
+        written += run;
     }
-    offset += numSamples;
 }
 
 void SynthVoice::fillFromTiny (juce::AudioBuffer<float>& render, int numSamples)

@@ -101,7 +101,8 @@ private:
     // output from sample `at` of the block on, taking as many envelope values.
     void mixRun (const Mix& mix, const float* a, const float* b, int at, int numSamples);
     void mixFromRendition (const Mix& mix, int numSamples);
-    void mixFromSource (const Mix& mix, const RenditionCache::Stream& stream, int numSamples);
+    // Mixes a rendition that is not stored, working its samples out from the timbre.
+    void mixWorkedOut (const Mix& mix, const RenditionCache::Stream& stream, int numSamples);
 
     static constexpr float voiceGain = 0.1f;
     // The pan gains (left, right) last worked out, and the pan they are for.

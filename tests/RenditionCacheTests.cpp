@@ -1,9 +1,10 @@
+#include "synth/LoopedStream.h"
 #include "synth/RenditionCache.h"
 #include "synth/SoundTransforms.h"
 
 #include <gtest/gtest.h>
 
-#include <bitset>
+#include <algorithm>
 
 #include <random>
 
@@ -51,23 +52,43 @@ std::vector<std::vector<float>> referenceStream (const juce::AudioBuffer<float>&
     return out;
 }
 
+RenditionCache::Limits limitsFor (size_t arenaFloats, int longestSound, int renditions = 256, int copies = 16)
+{
+    RenditionCache::Limits limits;
+    limits.arenaFloats = arenaFloats;
+    limits.longestSound = longestSound;
+    limits.renditions = renditions;
+    limits.sourceCopies = copies;
+    limits.sampleRate = 48000.0;
+    return limits;
+}
+
+// What a voice reads of a rendition, stored or worked out from the timbre,
+// once its loop point is known.
 std::vector<std::vector<float>> cachedStream (RenditionCache& cache, int id, int channels, int samples)
 {
-    cache.finish (id); // a long note's rendition may still be pending
+    cache.finish (id); // its loop point may not be known yet
     const auto stream = cache.stream (id);
     std::vector<std::vector<float>> out ((size_t) channels);
     int segment = 0, offset = 0;
+    const int loopLength = stream.isStored() ? stream.loopLength : stream.shape.loopLength;
+    const int segments = stream.isStored() ? stream.segments : stream.shape.segments;
     for (int i = 0; i < samples; ++i)
     {
-        if (offset >= stream.loopLength)
+        if (offset >= loopLength)
         {
             offset = 0;
-            segment = std::min (segment + 1, stream.segments - 1);
+            segment = std::min (segment + 1, segments - 1);
         }
         for (int c = 0; c < channels; ++c)
         {
+            float value = 0.0f;
             int contiguous = 0;
-            out[(size_t) c].push_back (*stream.at (segment, c % stream.channels, offset, contiguous));
+            if (stream.isStored())
+                value = *stream.at (segment, c % stream.channels, offset, contiguous);
+            else
+                loopedSamples (stream.sound, c % stream.sound.channels, stream.shape, segment, offset, &value, 1);
+            out[(size_t) c].push_back (value);
         }
         ++offset;
     }
@@ -75,183 +96,153 @@ std::vector<std::vector<float>> cachedStream (RenditionCache& cache, int id, int
 }
 }
 
+// Stored, or worked out from the timbre where there is no room to store it,
+// the stream is what the voice's seam-by-seam playback makes.
 TEST (RenditionCache, StreamIsTheSeamBySeamPlaybackSampleForSample)
 {
-    RenditionCache cache;
-    cache.prepare (1 << 20, 3072 * 16);
     const auto mono = voiceLikeSound (1, 1), stereo = voiceLikeSound (2, 2);
-    int source = 0;
-    for (const auto* sound : { &mono, &stereo })
-        for (int shift : { 0, 1, -1, 7, -12, 12, -30, 24, 47 })
-        {
-            SCOPED_TRACE ("channels " + std::to_string (sound->getNumChannels()) + " shift " + std::to_string (shift));
-            const RenditionCache::Source s { sound, 60, (uint32_t) ++source };
-            const int id = cache.acquire (s, 60 + shift);
-            ASSERT_GE (id, 0);
-            const int samples = 4 * transposedLength (3072, 60, shift) + 500;
-            EXPECT_EQ (cachedStream (cache, id, sound->getNumChannels(), samples),
-                       referenceStream (*sound, 60, 60 + shift, samples));
-            cache.release (id);
-        }
+    for (size_t room : { (size_t) 1 << 21, (size_t) 0 })
+    {
+        RenditionCache cache;
+        cache.prepare (limitsFor (room, 3072 * 16));
+        int source = 0;
+        for (const auto* sound : { &mono, &stereo })
+            for (int shift : { 0, 1, -1, 7, -12, 12, -30, 24, 47 })
+            {
+                SCOPED_TRACE ("room " + std::to_string (room) + ", channels " + std::to_string (sound->getNumChannels())
+                              + ", shift " + std::to_string (shift));
+                const RenditionCache::Source s { sound, 60, (uint32_t) ++source };
+                const int id = cache.acquire (s, 60 + shift);
+                ASSERT_GE (id, 0);
+                cache.advance (1 << 24); // everything is due
+                EXPECT_EQ (cache.stream (id).isStored(), room > 0);
+                const int samples = 4 * transposedLength (3072, 60, shift) + 500;
+                EXPECT_EQ (cachedStream (cache, id, sound->getNumChannels(), samples),
+                           referenceStream (*sound, 60, 60 + shift, samples));
+                cache.release (id);
+            }
+    }
 }
 
 TEST (RenditionCache, SharesANoteAndKeepsWhatIsSoundingWhenRoomRunsOut)
 {
     const auto sound = voiceLikeSound (2, 3);
     RenditionCache cache;
-    // Room for a handful of unshifted renditions only.
-    cache.prepare (6 * 2 * 3072, 3072 * 4, 8);
+    // Room for a handful of unshifted renditions only, and eight renditions.
+    cache.prepare (limitsFor (6 * 2 * 3072, 3072 * 4, 8));
     const RenditionCache::Source s { &sound, 60, 1 };
 
     const int a = cache.acquire (s, 60);
     EXPECT_EQ (cache.acquire (s, 60), a); // the same note is shared
     EXPECT_TRUE (cache.isCached (1, 60));
     EXPECT_FALSE (cache.isCached (2, 60)); // another timbre is another rendition
+    cache.advance (1 << 24);
 
-    // Fill the room with notes that nobody holds: they give way as needed,
-    // the oldest first, and the held one stays.
+    // Stored notes that nobody plays give way as room is needed, the oldest
+    // first, and the one still playing stays.
     for (int note = 61; note < 70; ++note)
-        cache.prepareNote (s, note);
+    {
+        const int id = cache.acquire (s, note);
+        cache.advance (1 << 24);
+        cache.release (id);
+    }
     EXPECT_TRUE (cache.isCached (1, 60));
     EXPECT_TRUE (cache.isCached (1, 69));
     EXPECT_FALSE (cache.isCached (1, 61));
 
-    // More held notes than the arena holds still get their sound (outside the
-    // arena); only when every slot is held does a note find none.
+    // More playing notes than the arena holds still sound, worked out from
+    // the timbre; only when every rendition plays does a note find none.
     std::vector<int> held;
-    for (int note = 70; note < 77; ++note)
+    for (int note = 50; note < 57; ++note)
         held.push_back (cache.acquire (s, note));
+    cache.advance (1 << 24);
     for (int id : held)
         ASSERT_GE (id, 0);
-    EXPECT_EQ (cachedStream (cache, held.back(), 2, 9000), referenceStream (sound, 60, 76, 9000));
-    EXPECT_EQ (cache.acquire (s, 40), -1); // all eight slots are sounding: nothing can give way
+    const auto unstored = std::find_if (held.begin(), held.end(), [&] (int id) { return ! cache.stream (id).isStored(); });
+    ASSERT_NE (unstored, held.end());
+    const int note = 50 + (int) (unstored - held.begin());
+    EXPECT_EQ (cachedStream (cache, *unstored, 2, 20000), referenceStream (sound, 60, note, 20000));
+    EXPECT_EQ (cache.acquire (s, 40), -1); // all eight renditions play: none can give way
     for (int id : held)
         cache.release (id);
     EXPECT_GE (cache.acquire (s, 40), 0);
 }
 
-// Work ahead prepares the next sound's notes without pushing out the sound in
-// force, which the current notes still draw on: it takes room from older
-// sounds, and when there is none it waits until the next sound takes over.
-TEST (RenditionCache, WorkAheadKeepsTheSoundInForceAndWaitsForItsTurn)
-{
-    const auto sound = voiceLikeSound (2, 4);
-    RenditionCache cache;
-    cache.prepare (1 << 20, 3072 * 4, 4, 3072 * 4); // four slots, room to spare
-    const RenditionCache::Source older { &sound, 60, 1 }, inForce { &sound, 60, 2 }, next { &sound, 60, 3 };
-
-    cache.prepareNote (older, 60);
-    for (int note : { 60, 61, 62 })
-        cache.release (cache.acquire (inForce, note));
-
-    const int planned[] = { 60, 61 };
-    cache.planAhead (next, planned, 2);
-    const long long plenty = 1LL << 40;
-    EXPECT_FALSE (cache.workAhead (plenty));
-    EXPECT_FALSE (cache.isCached (1, 60));   // the older sound gave way
-    EXPECT_TRUE (cache.isCached (3, 60));
-    EXPECT_FALSE (cache.isCached (3, 61));   // no more room without the sound in force
-    for (int note : { 60, 61, 62 })
-        EXPECT_TRUE (cache.isCached (2, note));
-    EXPECT_FALSE (cache.workAhead (plenty)); // nothing changed: still waiting
-
-    // The next sound takes over; the waiting note is stored at once.
-    cache.release (cache.acquire (next, 60));
-    EXPECT_TRUE (cache.workAhead (plenty));
-    EXPECT_TRUE (cache.isCached (3, 61));
-    EXPECT_EQ (cachedStream (cache, cache.acquire (next, 61), 2, 9000), referenceStream (sound, 60, 61, 9000));
-}
-
-// Room for the next sound also comes from the sound in force once it is known
-// to play only some notes for the rest of its time, and from notes that stop
-// sounding: a waiting note tries again then, and takes only what may go.
-TEST (RenditionCache, WorkAheadTakesRoomTheSoundInForceNoLongerNeeds)
-{
-    const auto sound = voiceLikeSound (2, 5);
-    RenditionCache cache;
-    cache.prepare (1 << 20, 3072 * 4, 4, 3072 * 4); // four slots
-    const RenditionCache::Source inForce { &sound, 60, 2 }, next { &sound, 60, 3 };
-
-    const int held = cache.acquire (inForce, 60); // sounding
-    for (int note : { 61, 62, 63 })
-        cache.release (cache.acquire (inForce, note));
-
-    const int planned[] = { 60, 61, 62 };
-    cache.planAhead (next, planned, 3);
-    const long long plenty = 1LL << 40;
-    EXPECT_FALSE (cache.workAhead (plenty)); // every slot is the sound in force
-    EXPECT_FALSE (cache.isCached (3, 60));
-
-    // The rest of the cycle plays 60 (sounding anyway) and 63: 61 and 62 may go.
-    std::bitset<128> stillPlayed;
-    stillPlayed.set (60).set (63);
-    cache.wantOfSoundInForce (stillPlayed);
-    EXPECT_FALSE (cache.workAhead (plenty)); // two slots freed for three notes
-    EXPECT_TRUE (cache.isCached (3, 60));
-    EXPECT_TRUE (cache.isCached (3, 61));
-    EXPECT_FALSE (cache.isCached (3, 62));
-    EXPECT_TRUE (cache.isCached (2, 60));
-    EXPECT_TRUE (cache.isCached (2, 63));
-    EXPECT_FALSE (cache.isCached (2, 61));
-
-    // 60 of the sound in force stops sounding, but is still to be played.
-    cache.release (held);
-    EXPECT_FALSE (cache.workAhead (plenty));
-    EXPECT_FALSE (cache.isCached (3, 62));
-    // Now only 63 is: the waiting note takes the room of 60.
-    cache.wantOfSoundInForce (std::bitset<128>().set (63));
-    EXPECT_TRUE (cache.workAhead (plenty));
-    EXPECT_TRUE (cache.isCached (3, 62));
-    EXPECT_TRUE (cache.isCached (2, 63));
-    EXPECT_EQ (cachedStream (cache, cache.acquire (next, 62), 2, 9000), referenceStream (sound, 60, 62, 9000));
-}
-
-// A long note's rendition starts pending: its opening is the resampled sound,
-// the earliest loop point bounds where the voice may read it, and completing
-// it a little at a time gives the very stream a full build gives. Work ahead
-// waits for it, and a short note built meanwhile only sets it back.
-TEST (RenditionCache, PendingRenditionOpensWithTheSoundAndCompletesExactly)
+// A note starts on the opening of its sound, which is the resampled timbre;
+// the loop point is found by the blocks' work as late as it can be and still
+// before the voice reaches the earliest loop point there can be: with many
+// notes started at once, the first blocks leave them all waiting, and every
+// one is found in time. A note that stops sounding first is given up.
+TEST (RenditionCache, LoopPointsAreFoundLateButInTime)
 {
     const auto sound = voiceLikeSound (2, 6);
     RenditionCache cache;
-    cache.prepare (1 << 21, 3072 * 16, 16, 3072 * 16);
-    const RenditionCache::Source s { &sound, 60, 1 };
-    const int deep = 60 - 24; // 12288 samples: long enough to wait
-    const int length = transposedLength (3072, 60, -24);
-    ASSERT_GE (length, RenditionCache::deferredFrom);
+    cache.prepare (limitsFor (1 << 21, 3072 * 32, 64));
+    const RenditionCache::Source s { &sound, 72, 1 };
 
-    const int id = cache.acquire (s, deep);
-    ASSERT_GE (id, 0);
-    EXPECT_TRUE (cache.isCached (1, deep));
-    const auto pending = cache.stream (id);
-    ASSERT_TRUE (pending.isPending());
-    EXPECT_EQ (pending.earliestLoop, LoopPointSearch::earliestLoopPointFor (length));
-    const auto reference = referenceStream (sound, 60, deep, 4 * length);
-    std::vector<float> opening ((size_t) pending.earliestLoop);
+    std::vector<int> ids;
+    for (int note = 72 - 48; note < 72 - 36; ++note)
+        ids.push_back (cache.acquire (s, note));
+    const int given = cache.acquire (s, 72 - 30);
+    const int earliest = cache.stream (ids.back()).earliestLoop; // the shortest of them
+    ASSERT_GT (earliest, 4000);
+
+    const auto length = transposedLength (3072, 72, -30);
+    std::vector<float> opening ((size_t) LoopPointSearch::earliestLoopPointFor (length));
+    const auto reference = referenceStream (sound, 72, 72 - 30, (int) opening.size());
     for (int c = 0; c < 2; ++c)
     {
-        transposeRange (sound.getReadPointer (c), 3072, pending.pendingRatio, 0, opening.data(), pending.earliestLoop);
+        const auto pending = cache.stream (given);
+        ASSERT_TRUE (pending.isPending());
+        transposeRange (pending.sound.source[c], pending.sound.sourceLength, pending.sound.ratio, 0, opening.data(), (int) opening.size());
         EXPECT_TRUE (std::equal (opening.begin(), opening.end(), reference[(size_t) c].begin()));
     }
+    cache.release (given);
+    EXPECT_FALSE (cache.isCached (1, 72 - 30));
+    EXPECT_EQ (cache.counters.givenUp, 1);
 
-    // Work ahead waits; a short note built on demand meanwhile sets the
-    // pending work back to its start; small budgets then complete it.
-    const int planned[] = { 62 };
-    cache.planAhead (s, planned, 1);
-    EXPECT_FALSE (cache.workAhead (1LL << 40));
-    EXPECT_FALSE (cache.isCached (1, 62));
-    EXPECT_FALSE (cache.advancePending (20000));
-    cache.release (cache.acquire (s, 61));
-    int calls = 0;
-    while (! cache.advancePending (20000))
-        ++calls;
-    EXPECT_GT (calls, 2);
-    const auto complete = cache.stream (id);
-    EXPECT_FALSE (complete.isPending());
-    EXPECT_GE (complete.loopLength, pending.earliestLoop);
-    EXPECT_EQ (cachedStream (cache, id, 2, 4 * length), reference);
-    EXPECT_TRUE (cache.workAhead (1LL << 40));
-    EXPECT_TRUE (cache.isCached (1, 62));
+    std::vector<int> due;
+    for (int id : ids)
+        due.push_back (cache.stream (id).earliestLoop);
+    const int lastDue = *std::max_element (due.begin(), due.end());
+    for (int played = 0, n = 64; played <= lastDue; played += n)
+    {
+        if (played < earliest / 4)
+        {
+            for (int id : ids)
+                EXPECT_TRUE (cache.stream (id).isPending()) << "after " << played;
+        }
+        cache.advance (n);
+        // A voice renders [played, played + n) after this: what it reaches is known.
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            if (played + n > due[i])
+            {
+                EXPECT_FALSE (cache.stream (ids[i]).isPending()) << "note " << i << " at " << played;
+            }
+        }
+    }
+    EXPECT_EQ (cache.counters.late, 0);
+    EXPECT_EQ (cachedStream (cache, ids.front(), 2, 200000), referenceStream (sound, 72, 72 - 48, 200000));
+}
+
+// The cache reads the timbre when a note starts and keeps its own copy: the
+// owner may capture a new timbre into the same buffer while the old one's
+// renditions are still being worked on.
+TEST (RenditionCache, KeepsTheTimbreItNeedsWhenTheOwnersBufferChanges)
+{
+    auto buffer = voiceLikeSound (2, 8);
+    const auto original = buffer;
+    RenditionCache cache;
+    cache.prepare (limitsFor (1 << 22, 3072 * 16));
+    const int id = cache.acquire ({ &buffer, 60, 1 }, 60 - 24);
+    const auto next = voiceLikeSound (2, 9);
+    buffer.makeCopyOf (next);
+    const int later = cache.acquire ({ &buffer, 60, 2 }, 60 - 24);
+    ASSERT_NE (id, later);
+    cache.advance (1 << 24);
+    EXPECT_EQ (cachedStream (cache, id, 2, 30000), referenceStream (original, 60, 60 - 24, 30000));
+    EXPECT_EQ (cachedStream (cache, later, 2, 30000), referenceStream (next, 60, 60 - 24, 30000));
 }
 
 // A timbre whose channels hold the same samples (a mono signal on a stereo
@@ -267,7 +258,7 @@ TEST (RenditionCache, SameChannelsAreKeptOnceAndPlayExactlyAsTwo)
     nearlyDoubled.setSample (1, 1000, nearlyDoubled.getSample (1, 1000) + 0.001f);
 
     RenditionCache cache;
-    cache.prepare (1 << 20, 3072 * 16);
+    cache.prepare (limitsFor (1 << 20, 3072 * 16));
     uint32_t generation = 0;
     for (int shift : { 0, -13, -30, 9 })
     {

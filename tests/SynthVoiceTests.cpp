@@ -398,23 +398,36 @@ TEST (SynthVoiceTest, FollowingSharedSettingsSoundsLikeBeingToldEveryBlock)
     }
 }
 
-// A deep note whose rendition is still pending plays its opening straight from
-// the timbre and goes on from the completed rendition: the same samples as a
-// note whose rendition was ready, whether the work is done a little in every
-// block, all at once, or only when the voice is about to need the loop.
+// A deep note starts before its loop point is known: it plays its opening
+// straight from the timbre and goes on from the rendition once its loop point
+// is found. The samples are those of a note whose rendition was complete
+// before it started, whether the blocks' work finds the loop point, or the
+// voice has it found when it reaches it, and whether the stream is then
+// stored or, with no room for it, worked out from the timbre as it plays.
 TEST (SynthVoiceTest, NoteOnAPendingRenditionSoundsLikeOneReadyBeforehand)
 {
+    struct Mode { const char* name; bool blocksWork; size_t arenaFloats; };
+    const Mode modes[] = { { "blocks' work", true, 1 << 21 }, { "voice's need", false, 1 << 21 },
+                           { "no room to store", true, 0 } };
     for (int channels : { 1, 2 })
-        for (long long budgetPerBlock : { 0LL, 20000LL, 1LL << 40 })
+        for (const auto& mode : modes)
         {
-            SCOPED_TRACE ("channels " + std::to_string (channels) + ", budget " + std::to_string (budgetPerBlock));
+            SCOPED_TRACE (std::string ("channels ") + std::to_string (channels) + ", " + mode.name);
             const auto sound = noiseSound (channels, 41);
             RenditionCache ready, pending;
-            for (auto* cache : { &ready, &pending })
-                cache->prepare (1 << 21, soundLength * 16, 16);
+            RenditionCache::Limits limits;
+            limits.arenaFloats = 1 << 21;
+            limits.longestSound = soundLength * 16;
+            limits.sampleRate = sampleRate;
+            ready.prepare (limits);
+            limits.arenaFloats = mode.arenaFloats;
+            pending.prepare (limits);
             const RenditionCache::Source source { &sound, rootNote, 1 };
             const int note = rootNote - 30;
-            ready.prepareNote (source, note);
+            const int prepared = ready.acquire (source, note);
+            ready.advance (1 << 24); // all of it is due
+            ready.release (prepared);
+            ASSERT_TRUE (ready.isCached (1, note));
 
             juce::Synthesiser synthA, synthB; // own the voices
             auto* a = new SynthVoice (ready);
@@ -435,9 +448,9 @@ TEST (SynthVoiceTest, NoteOnAPendingRenditionSoundsLikeOneReadyBeforehand)
             }
             synthA.noteOn (1, note, 1.0f);
             synthB.noteOn (1, note, 1.0f);
-            const int id = pending.stream (0).isPending() ? 0 : 1;
-            ASSERT_TRUE (pending.stream (id).isPending());
-            const int earliest = pending.stream (id).earliestLoop;
+            ASSERT_TRUE (ready.stream (0).isStored());
+            ASSERT_TRUE (pending.stream (0).isPending());
+            const int earliest = pending.stream (0).earliestLoop;
 
             std::mt19937 rng (3);
             juce::AudioBuffer<float> outA (2, 512), outB (2, 512);
@@ -445,7 +458,8 @@ TEST (SynthVoiceTest, NoteOnAPendingRenditionSoundsLikeOneReadyBeforehand)
             for (int done = 0; done < 120000;)
             {
                 const int n = 1 + (int) (rng() % 512);
-                pending.advancePending (budgetPerBlock);
+                if (mode.blocksWork)
+                    pending.advance (n);
                 outA.clear();
                 outB.clear();
                 synthA.renderNextBlock (outA, noMidi, 0, n);
@@ -454,13 +468,16 @@ TEST (SynthVoiceTest, NoteOnAPendingRenditionSoundsLikeOneReadyBeforehand)
                     for (int t = 0; t < n; ++t)
                         ASSERT_EQ (outA.getSample (c, t), outB.getSample (c, t)) << "sample " << done + t;
                 done += n;
-                // Left to itself, the rendition is completed exactly when the
-                // voice would otherwise play past the earliest loop point.
-                if (budgetPerBlock == 0)
+                // Left to the voice, the loop point is found exactly when it
+                // would otherwise play past the earliest one there can be.
+                if (! mode.blocksWork)
                 {
-                    ASSERT_EQ (pending.stream (id).isPending(), done <= earliest) << "after " << done;
+                    ASSERT_EQ (pending.stream (0).isPending(), done <= earliest) << "after " << done;
                 }
             }
+            EXPECT_EQ (pending.stream (0).isStored(), mode.blocksWork && mode.arenaFloats > 0);
+            // The blocks' work found it in time: the voice never had to.
+            EXPECT_EQ (pending.counters.late, mode.blocksWork ? 0 : 1);
         }
 }
 

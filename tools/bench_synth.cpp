@@ -89,9 +89,9 @@ void screenedNoteStart (benchmark::State& state)
     state.counters["samples"] = note.length;
 }
 
-// A whole rendition as a note start builds it when nothing was prepared
-// ahead: resampling, the screened search and the looped stream. Each
-// iteration is a new timbre, so nothing comes from the cache.
+// All the work of one rendition: the guide, the screened search and the
+// stored stream. Each iteration is a new timbre, so nothing comes from the
+// cache.
 void renditionOnDemand (benchmark::State& state)
 {
     const int semitones = (int) state.range (0);
@@ -101,12 +101,16 @@ void renditionOnDemand (benchmark::State& state)
         timbre.copyFrom (c, 0, source[(size_t) c].data(), soundLength);
 
     RenditionCache cache;
-    cache.prepare (2560 * 1024, soundLength * 32, 256, soundLength * 16);
+    RenditionCache::Limits limits;
+    limits.arenaFloats = 2560 * 1024;
+    limits.longestSound = soundLength * 32;
+    cache.prepare (limits);
     uint32_t generation = 0;
     for (auto _ : state)
     {
         const int id = cache.acquire ({ &timbre, rootNote, ++generation }, rootNote + semitones);
-        benchmark::DoNotOptimize (id);
+        cache.advance (1 << 24); // everything is due within this block
+        benchmark::DoNotOptimize (cache.stream (id).first);
         cache.release (id);
     }
 }

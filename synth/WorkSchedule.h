@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// Deadline scheduling of work spread over audio blocks. Each job has an
+// amount of work left and a deadline (a sample time by which it must be
+// done). A block at the latest possible moment: it does only what cannot be
+// left to later blocks if those do at most `capacity` work per sample each,
+// earliest deadline first. So no block pays for a job that later blocks can
+// still carry, and a job that is given up before it is due (its note no
+// longer sounds) costs nothing.
+namespace WorkSchedule
+{
+    struct Job
+    {
+        int64_t deadline = 0; // done before the block that contains this sample time renders
+        long long work = 0;
+    };
+
+    // Work the block ending before `blockEnd` must do; `jobs` sorted by deadline.
+    long long dueNow (const Job* jobs, int count, int64_t blockEnd, double capacity) noexcept;
+}
