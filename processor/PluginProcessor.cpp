@@ -39,7 +39,7 @@ RenditionCache::Limits renditionLimits (double sampleRate)
     limits.sourceCopies = numSynthVoices + 1;
     limits.sourceChannels = captureChannels;
     limits.sourceSamples = timbreSamples;
-    limits.workers = 3;
+    limits.workers = 4;
     limits.sampleRate = sampleRate;
     return limits;
 }

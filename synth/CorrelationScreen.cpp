@@ -334,19 +334,19 @@ void CorrelationScreen::combine (int from, int to)
             im[q] = ci;
         }
     };
-    for (int p = from; p < to; ++p)
+    int p = from;
+    if (p == 0 && p < to)
+        pair (0, 0), ++p;
+    while (p < to)
     {
-        if (p == 0)
-        {
-            pair (0, 0);
-            continue;
-        }
         int m = 1;
         while (2 * m <= p)
             m *= 2;
-        const int q = 3 * m - 1 - p;
-        if (p <= q)
-            pair (p, q);
+        // Positions of the block [m, 2m) up to `to`: p pairs with 3m - 1 - p.
+        const int end = std::min (to, 2 * m);
+        for (; p < end; ++p)
+            if (p <= 3 * m - 1 - p)
+                pair (p, 3 * m - 1 - p);
     }
 }
 

@@ -252,11 +252,30 @@ long long RenditionCache::workLeft (const Slot& slot) const noexcept
     return 0;
 }
 
+int RenditionCache::screenHolder() const noexcept
+{
+    for (const auto& worker : workers)
+        if (worker.slot >= 0 && worker.searching && worker.search.isScreening())
+            return worker.slot;
+    return -1;
+}
+
+bool RenditionCache::willNeedScreen (const Slot& slot) const noexcept
+{
+    if (slot.state != State::searching)
+        return false;
+    if (slot.worker >= 0 && workers[(size_t) slot.worker].searching)
+        return workers[(size_t) slot.worker].search.wantsScreen();
+    const int width = LoopPointSearch::searchWidthFor (slot.length);
+    return width >= CorrelationScreen::narrowestWorthScreening && width <= screenScratch.longestWidth();
+}
+
 int RenditionCache::takeWorker (int id, bool evenFromEarlier)
 {
     // A free worker, or the one on the rendition due last if that is due
-    // after this one (its search starts again when it has a worker again);
-    // a search that must end now takes one in any case.
+    // after this one (its search starts again when it has a worker again),
+    // unless that one is screening; a search that must end now takes one in
+    // any case.
     int chosen = -1;
     for (size_t w = 0; w < workers.size(); ++w)
         if (workers[w].slot < 0)
@@ -268,7 +287,8 @@ int RenditionCache::takeWorker (int id, bool evenFromEarlier)
     {
         int64_t latest = evenFromEarlier ? std::numeric_limits<int64_t>::min() : slots[(size_t) id].deadline;
         for (size_t w = 0; w < workers.size(); ++w)
-            if (slots[(size_t) workers[w].slot].deadline > latest)
+            if (slots[(size_t) workers[w].slot].deadline > latest
+                && (evenFromEarlier || ! (workers[w].searching && workers[w].search.isScreening())))
             {
                 latest = slots[(size_t) workers[w].slot].deadline;
                 chosen = (int) w;
@@ -425,10 +445,22 @@ void RenditionCache::advance (int numSamples)
     std::sort (jobOrder.begin(), jobOrder.end(), [this] (int a, int b) {
         return slots[(size_t) a].deadline < slots[(size_t) b].deadline;
     });
+    // The transform storage serves one screen at a time: a rendition that
+    // will need it while another's screen is under way has that screen to
+    // wait for (or to push on), so its work counts the screen's rest too.
+    const int holder = screenHolder();
+    bool holderCounted = holder < 0;
     for (size_t k = 0; k < jobOrder.size(); ++k)
     {
         const auto& slot = slots[(size_t) jobOrder[k]];
         schedule[k] = { slot.deadline, workLeft (slot) };
+        if (! holderCounted && jobOrder[k] != holder && willNeedScreen (slot))
+        {
+            schedule[k].work += workers[(size_t) slots[(size_t) holder].worker].search.workLeft();
+            holderCounted = true;
+        }
+        if (jobOrder[k] == holder)
+            holderCounted = true;
     }
 
     long long budget = WorkSchedule::dueNow (schedule.data(), (int) jobOrder.size(), blockEnd, capacity);

@@ -176,6 +176,10 @@ private:
     bool workOnStore (Slot& slot, long long& budget);
     void startStore (Slot& slot);
     int takeWorker (int id, bool evenFromEarlier);
+    // The rendition whose screen is under way, or -1.
+    int screenHolder() const noexcept;
+    // Whether the rendition's search is yet to start a screen.
+    bool willNeedScreen (const Slot& slot) const noexcept;
     void freeWorker (int worker);
     long long workLeft (const Slot& slot) const noexcept;
     int64_t storeDeadline (const Slot& slot) const noexcept;
