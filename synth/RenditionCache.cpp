@@ -463,7 +463,7 @@ void RenditionCache::advance (int numSamples)
             holderCounted = true;
     }
 
-    long long budget = WorkSchedule::dueNow (schedule.data(), (int) jobOrder.size(), blockEnd, capacity);
+    long long budget = WorkSchedule::dueNow (schedule.data(), (int) jobOrder.size(), now, blockEnd, capacity);
     for (int id : jobOrder)
     {
         if (budget <= 0)
