@@ -1,4 +1,5 @@
 #include "synth/CorrelationScreen.h"
+#include "synth/FourierStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,13 +87,18 @@ bool CorrelationScreen::begin (CorrelationScratch* scratchToUse, const float* he
     stages = 0;
     while ((1 << stages) < size)
         ++stages;
+    // Blocks of 2048 points: their real and imaginary parts take 32 KB.
+    blockSize = std::min (size, 2048);
+    blockStages = 0;
+    while ((1 << blockStages) < blockSize)
+        ++blockStages;
     ticket = ++scratch->lastTicket;
     phase = Phase::pack;
     position = 0;
     return true;
 }
 
-long long CorrelationScreen::costOf (Phase step) noexcept
+long long CorrelationScreen::costOfStep (Phase step) const noexcept
 {
     // In the loop search's multiply-adds (about a quarter of a nanosecond
     // each), per item of the step.
@@ -100,7 +106,9 @@ long long CorrelationScreen::costOf (Phase step) noexcept
     {
         case Phase::pack:          return 2;
         case Phase::forwardStages:
-        case Phase::inverseStages: return 6;
+        case Phase::inverseStages: return twoStagesAt (stageIndex) ? 16 : 6;
+        case Phase::forwardBlocks:
+        case Phase::inverseBlocks: return 3 * (blockSize / 2) * blockStages; // in the cache: cheaper per butterfly
         case Phase::combine:       return 4;
         case Phase::totals:        return 2;
         case Phase::energies:      return 3;
@@ -118,7 +126,9 @@ int CorrelationScreen::itemsIn (Phase step) const noexcept
         case Phase::pack:
         case Phase::combine:       return size;
         case Phase::forwardStages:
-        case Phase::inverseStages: return size / 2; // butterflies
+        case Phase::inverseStages: return twoStagesAt (stageIndex) ? size / 4 : size / 2; // quads or butterflies
+        case Phase::forwardBlocks:
+        case Phase::inverseBlocks: return size / blockSize;
         case Phase::totals:
         case Phase::energies:
         case Phase::bounds:
@@ -132,22 +142,26 @@ long long CorrelationScreen::workLeft() const noexcept
 {
     if (phase == Phase::done)
         return 0;
-    const long long stage = costOf (Phase::forwardStages) * (size / 2);
+    // A whole pass costs about 3 per point and stage.
+    const long long passes = 3LL * size * (stages - blockStages);
     long long left = 0;
-    for (auto step : { Phase::pack, Phase::forwardStages, Phase::combine, Phase::inverseStages,
-                       Phase::totals, Phase::energies, Phase::bounds, Phase::collect })
+    for (auto step : { Phase::pack, Phase::forwardStages, Phase::forwardBlocks, Phase::combine, Phase::inverseBlocks,
+                       Phase::inverseStages, Phase::totals, Phase::energies, Phase::bounds, Phase::collect })
     {
         if (step < phase)
             continue;
         const bool staged = step == Phase::forwardStages || step == Phase::inverseStages;
-        left += staged ? stage * stages : costOf (step) * itemsIn (step);
+        if (staged)
+            left += passes;
+        else
+            left += costOfStep (step) * itemsIn (step);
     }
     // What the current step has done already.
     if (phase == Phase::forwardStages)
-        left -= stage * (stages - 1 - stageIndex);
+        left -= 3LL * size * (stages - 1 - stageIndex);
     else if (phase == Phase::inverseStages)
-        left -= stage * stageIndex;
-    left -= costOf (phase) * position;
+        left -= 3LL * size * (stageIndex - blockStages);
+    left -= costOfStep (phase) * position;
     return std::max (left, 0LL);
 }
 
@@ -168,15 +182,29 @@ bool CorrelationScreen::advance (long long& budget)
         }
 
         const int items = itemsIn (phase);
-        const long long affordable = std::max<long long> (smallestStep, budget / costOf (phase));
+        const long long cost = costOfStep (phase);
+        const long long affordable = std::max<long long> (cost >= smallestStep ? 1 : smallestStep, budget / cost);
         const int to = position + (int) std::min<long long> (items - position, affordable);
-        budget -= costOf (phase) * (to - position);
+        budget -= cost * (to - position);
         switch (phase)
         {
             case Phase::pack:          pack (position, to); break;
-            case Phase::forwardStages: splittingStage (1 << stageIndex, position, to); break;
+            case Phase::forwardStages:
+                if (twoStagesAt (stageIndex))
+                    FourierStages::splitTwo (arrays(), 1 << stageIndex, position, to);
+                else
+                    FourierStages::split (arrays(), 1 << stageIndex, position, to);
+                break;
+            case Phase::forwardBlocks: FourierStages::splitBlocks (arrays(), blockSize, position, to); break;
             case Phase::combine:       combine (position, to); break;
-            case Phase::inverseStages: mergingStage (1 << stageIndex, position, to); break;
+            case Phase::inverseBlocks: FourierStages::mergeBlocks (arrays(), blockSize, position, to); break;
+            case Phase::inverseStages:
+                // A merging pass of two stages is named by its wider one.
+                if (twoStagesAt (stageIndex))
+                    FourierStages::mergeTwo (arrays(), 2 << stageIndex, position, to);
+                else
+                    FourierStages::merge (arrays(), 1 << stageIndex, position, to);
+                break;
             case Phase::totals:        totals (position, to); break;
             case Phase::energies:      energies (position, to); break;
             case Phase::bounds:        bounds (position, to); break;
@@ -190,10 +218,26 @@ bool CorrelationScreen::advance (long long& budget)
         position = 0;
         switch (phase)
         {
-            case Phase::pack:          phase = Phase::forwardStages; stageIndex = stages - 1; break;
-            case Phase::forwardStages: if (--stageIndex < 0) phase = Phase::combine; break;
-            case Phase::combine:       phase = Phase::inverseStages; stageIndex = 0; break;
-            case Phase::inverseStages: if (++stageIndex == stages) phase = Phase::totals; break;
+            case Phase::pack:
+                stageIndex = stages - 1;
+                phase = stageIndex >= blockStages ? Phase::forwardStages : Phase::forwardBlocks;
+                break;
+            case Phase::forwardStages:
+                stageIndex -= twoStagesAt (stageIndex) ? 2 : 1;
+                if (stageIndex < blockStages)
+                    phase = Phase::forwardBlocks;
+                break;
+            case Phase::forwardBlocks: phase = Phase::combine; break;
+            case Phase::combine:       phase = Phase::inverseBlocks; break;
+            case Phase::inverseBlocks:
+                stageIndex = blockStages;
+                phase = stageIndex < stages ? Phase::inverseStages : Phase::totals;
+                break;
+            case Phase::inverseStages:
+                stageIndex += twoStagesAt (stageIndex) ? 2 : 1;
+                if (stageIndex >= stages)
+                    phase = Phase::totals;
+                break;
             case Phase::totals:        phase = Phase::energies; headEnergy = delayedEnergy = 0.0; break;
             case Phase::energies:      phase = Phase::bounds; break;
             case Phase::bounds:        phase = Phase::collect; count = 0; break;
@@ -218,94 +262,18 @@ void CorrelationScreen::pack (int from, int to)
     }
 }
 
-namespace
+FourierStages::Arrays CorrelationScreen::arrays() const noexcept
 {
-// One radix-2 stage of a decimation-in-frequency transform (natural order in,
-// bit-reversed out) over pairs halfSpan apart: butterflies [from, to), the
-// butterfly b pairing u = (b / halfSpan) * 2 halfSpan + b % halfSpan with u + halfSpan.
-void splitPairs (double* __restrict re, double* __restrict im,
-                 const double* __restrict wr, const double* __restrict wi, int halfSpan, int from, int to)
-{
-    if (halfSpan == 1) // the factor is 1
-    {
-        for (int u = 2 * from; u < 2 * to; u += 2)
-        {
-            const double dr = re[u] - re[u + 1], di = im[u] - im[u + 1];
-            re[u] += re[u + 1];
-            im[u] += im[u + 1];
-            re[u + 1] = dr;
-            im[u + 1] = di;
-        }
-        return;
-    }
-    for (int butterfly = from; butterfly < to;)
-    {
-        const int start = (butterfly / halfSpan) * 2 * halfSpan;
-        const int first = butterfly % halfSpan;
-        const int last = std::min (halfSpan, first + (to - butterfly));
-        for (int j = first; j < last; ++j)
-        {
-            const int u = start + j, v = u + halfSpan;
-            const double dr = re[u] - re[v], di = im[u] - im[v];
-            re[u] += re[v];
-            im[u] += im[v];
-            re[v] = dr * wr[j] - di * wi[j];
-            im[v] = dr * wi[j] + di * wr[j];
-        }
-        butterfly += last - first;
-    }
+    return { scratch->real.data(), scratch->imaginary.data(), scratch->twiddleReal.data(), scratch->twiddleImaginary.data() };
 }
 
-// One radix-2 stage of a decimation-in-time transform (bit-reversed in,
-// natural order out), butterflies [from, to) numbered as above.
-void mergePairs (double* __restrict re, double* __restrict im,
-                 const double* __restrict wr, const double* __restrict wi, int halfSpan, int from, int to)
+bool CorrelationScreen::twoStagesAt (int index) const noexcept
 {
-    if (halfSpan == 1) // the factor is 1
-    {
-        for (int u = 2 * from; u < 2 * to; u += 2)
-        {
-            const double pr = re[u + 1], pi = im[u + 1];
-            re[u + 1] = re[u] - pr;
-            im[u + 1] = im[u] - pi;
-            re[u] += pr;
-            im[u] += pi;
-        }
-        return;
-    }
-    for (int butterfly = from; butterfly < to;)
-    {
-        const int start = (butterfly / halfSpan) * 2 * halfSpan;
-        const int first = butterfly % halfSpan;
-        const int last = std::min (halfSpan, first + (to - butterfly));
-        for (int j = first; j < last; ++j)
-        {
-            const int u = start + j, v = u + halfSpan;
-            const double pr = re[v] * wr[j] - im[v] * wi[j];
-            const double pi = re[v] * wi[j] + im[v] * wr[j];
-            re[v] = re[u] - pr;
-            im[v] = im[u] - pi;
-            re[u] += pr;
-            im[u] += pi;
-        }
-        butterfly += last - first;
-    }
-}
-} // namespace
-
-// The forward transform is taken twice: once splitting (natural order in, bit
-// reversed out) and once merging (bit reversed in, natural order out), so
-// that neither needs a reordering pass.
-void CorrelationScreen::splittingStage (int halfSpan, int from, int to)
-{
-    splitPairs (scratch->real.data(), scratch->imaginary.data(),
-                scratch->twiddleReal.data() + halfSpan, scratch->twiddleImaginary.data() + halfSpan, halfSpan, from, to);
-}
-
-void CorrelationScreen::mergingStage (int halfSpan, int from, int to)
-{
-    mergePairs (scratch->real.data(), scratch->imaginary.data(),
-                scratch->twiddleReal.data() + halfSpan, scratch->twiddleImaginary.data() + halfSpan, halfSpan, from, to);
+    // Whole passes take two stages at a time where two are left: splitting
+    // from the widest down, merging up to the widest.
+    if (phase == Phase::forwardStages)
+        return index - 1 >= blockStages;
+    return (stages - index) % 2 == 0 && index + 1 < stages;
 }
 
 void CorrelationScreen::combine (int from, int to)
@@ -408,8 +376,9 @@ void CorrelationScreen::bounds (int from, int to)
         upper += std::abs (upper) * 2.0 * floatUnit + underflowStep;
         re[i] = upper;
         im[i] = lower;
-        lowestWinner = std::max (lowestWinner, lower);
     }
+    for (int i = from; i < to; ++i)
+        lowestWinner = std::max (lowestWinner, im[i]);
 }
 
 void CorrelationScreen::collect (int from, int to)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "synth/FourierStages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -70,24 +72,30 @@ public:
     static constexpr int narrowestWorthScreening = 512;
 
 private:
-    enum class Phase { pack, forwardStages, combine, inverseStages, totals, energies, bounds, collect, done };
+    // The transforms run their stages over pairs far apart as whole passes,
+    // and those over pairs within a block small enough to stay in the
+    // processor's nearest cache one block at a time, all of them at once.
+    enum class Phase { pack, forwardStages, forwardBlocks, combine, inverseBlocks, inverseStages,
+                       totals, energies, bounds, collect, done };
 
     // Each step works on items [from, to) of its phase.
     void pack (int from, int to);
-    void splittingStage (int halfSpan, int from, int to);
-    void mergingStage (int halfSpan, int from, int to);
+    long long costOfStep (Phase step) const noexcept;
+    // Whether the whole pass at stage `index` takes two stages.
+    bool twoStagesAt (int index) const noexcept;
+    FourierStages::Arrays arrays() const noexcept;
     void combine (int from, int to);
     void totals (int from, int to);
     void energies (int from, int to);
     void bounds (int from, int to);
     void collect (int from, int to);
     int itemsIn (Phase step) const noexcept;
-    static long long costOf (Phase step) noexcept;
 
     CorrelationScratch* scratch = nullptr;
     const float* a = nullptr;
     const float* b = nullptr;
     int width = 0, size = 0, stages = 0, stageIndex = 0;
+    int blockSize = 0, blockStages = 0; // the stages run block by block
     uint64_t ticket = 0;
     Phase phase = Phase::done;
     int position = 0; // items of the phase done
