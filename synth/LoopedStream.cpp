@@ -26,15 +26,26 @@ float resampled (const ResampledSound& sound, int channel, int j)
     return resampledSample (sound.source[channel], sound.sourceLength, sound.ratio, j);
 }
 
-// Sample k of segment s: a crossfade from what the previous segment had left
-// at L + k into the sound's head, while k lies in the fade.
-float segmentSample (const ResampledSound& sound, int channel, const LoopShape& shape, int s, int k)
+// Samples [offset, offset + count) of segment s >= 1, all within the fade:
+// each a crossfade from what the previous segment had left at L + k into the
+// sound's head, a few hundred at a time.
+void crossfaded (const ResampledSound& sound, int channel, const LoopShape& shape, int s, int offset, float* out, int count)
 {
-    if (s == 0 || k >= shape.fadeLength)
-        return resampled (sound, channel, k);
-    const float w = (float) k / (float) shape.fadeLength;
-    const float previous = segmentSample (sound, channel, shape, s - 1, shape.loopLength + k);
-    return (1.0f - w) * previous + w * resampled (sound, channel, k);
+    constexpr int chunk = 256;
+    float head[chunk], previous[chunk];
+    const float fade = (float) shape.fadeLength;
+    for (int done = 0; done < count; done += chunk)
+    {
+        const int n = std::min (chunk, count - done);
+        const int k0 = offset + done;
+        transposeRange (sound.source[channel], sound.sourceLength, sound.ratio, k0, head, n);
+        loopedSamples (sound, channel, shape, s - 1, shape.loopLength + k0, previous, n);
+        for (int t = 0; t < n; ++t)
+        {
+            const float w = (float) (k0 + t) / fade;
+            out[done + t] = (1.0f - w) * previous[t] + w * head[t];
+        }
+    }
 }
 }
 
@@ -44,8 +55,8 @@ void loopedSamples (const ResampledSound& sound, int channel, const LoopShape& s
     const int s = std::min (segment, shape.segments - 1);
     // The first segment, and every segment past its fade, is the sound itself.
     const int plainFrom = s == 0 ? offset : std::max (offset, std::min (shape.fadeLength, offset + count));
-    for (int t = 0; t < plainFrom - offset; ++t)
-        out[t] = segmentSample (sound, channel, shape, s, offset + t);
+    if (plainFrom > offset)
+        crossfaded (sound, channel, shape, s, offset, out, plainFrom - offset);
     if (plainFrom < offset + count)
         transposeRange (sound.source[channel], sound.sourceLength, sound.ratio, plainFrom, out + (plainFrom - offset),
                         offset + count - plainFrom);

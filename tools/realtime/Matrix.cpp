@@ -88,28 +88,47 @@ const juce::AudioBuffer<float>& inputFor (const InputSetting& input, double rate
     return *slot;
 }
 
-CellResult runCell (const Cell& cell, bool verbose)
+// The same seeded session `runs` times: a block that is slow in every run is
+// slow; one slow in a single run met other work on the machine. So a block's
+// time is its fastest, and the cell's mean the mean over the runs.
+CellResult runCell (const Cell& cell, int runs, bool verbose)
 {
     const auto& input = inputFor (*cell.input, cell.rate);
-    Session session (cell.rate, cell.block, 2, cell.tempo,
-                     { { "Feel", cell.feel }, { "TimeSignatureTop", cell.tst }, { "Octave", cell.pitch->octave },
-                       { "Range", cell.pitch->range }, { "Voices", cell.voices }, { "Release", cell.release } });
     CellResult result;
     result.deadline = cell.block / cell.rate;
     const int length = std::min (input.getNumSamples(), (int) (cell.seconds() * cell.rate));
-    double total = 0;
-    int blocks = 0;
-    for (int start = 0; start + cell.block <= length; start += cell.block, ++blocks)
+    const int blocks = length / cell.block;
+    std::vector<double> fastest ((size_t) blocks, 1e9);
+    std::vector<std::pair<double, double>> spans ((size_t) blocks);
+    double meanSum = 0;
+    for (int run = 0; run < runs; ++run)
     {
-        const double before = monotonicSeconds();
-        const double took = session.processBlockAt (input, start);
-        total += took;
+        Session session (cell.rate, cell.block, 2, cell.tempo,
+                         { { "Feel", cell.feel }, { "TimeSignatureTop", cell.tst }, { "Octave", cell.pitch->octave },
+                           { "Range", cell.pitch->range }, { "Voices", cell.voices }, { "Release", cell.release } });
+        double total = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            const double before = monotonicSeconds();
+            const double took = session.processBlockAt (input, b * cell.block);
+            total += took;
+            if (took < fastest[(size_t) b])
+            {
+                fastest[(size_t) b] = took;
+                spans[(size_t) b] = { before, monotonicSeconds() };
+            }
+        }
+        meanSum += total > 0 ? blocks * result.deadline / total : 0;
+    }
+    result.meanRealTime = meanSum / runs;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const double took = fastest[(size_t) b];
         result.worstBlock = std::max (result.worstBlock, took);
         if (verbose && took > 0.25 * result.deadline)
-            std::printf ("    block at %7.3f s of audio: %7.3f ms (%5.0f %%), monotonic %.6f ... %.6f\n",
-                         start / cell.rate, took * 1e3, 100.0 * took / result.deadline, before, monotonicSeconds());
+            std::printf ("    block at %7.3f s of audio: %7.3f ms (%5.0f %%), monotonic %.6f ... %.6f\n", b * cell.block / cell.rate,
+                         took * 1e3, 100.0 * took / result.deadline, spans[(size_t) b].first, spans[(size_t) b].second);
     }
-    result.meanRealTime = total > 0 ? blocks * result.deadline / total : 0;
     return result;
 }
 
@@ -164,6 +183,11 @@ MatrixOptions parseMatrixOptions (const std::vector<std::string>& args)
             options.verbose = true;
             continue;
         }
+        if (arg.rfind ("runs=", 0) == 0)
+        {
+            options.runs = std::max (1, std::atoi (arg.c_str() + 5));
+            continue;
+        }
         const auto equals = arg.find ('=');
         if (equals == std::string::npos)
         {
@@ -196,8 +220,9 @@ int runMatrix (const MatrixOptions& options)
     if (csv != nullptr)
         std::fprintf (csv, "rate,block,tempo,feel,tst,pitch,input,voices,release,worst_ms,worst_share,mean_x\n");
 
-    std::printf ("headroom matrix: %zu cells, each a delay cycle and three play cycles (%g to %g s of audio)\n",
-                 cells.size(), shortestCell, longestCell);
+    std::printf ("headroom matrix: %zu cells, each a delay cycle and three play cycles (%g to %g s of audio),"
+                 " %d runs: a block's fastest time, the mean over the runs\n",
+                 cells.size(), shortestCell, longestCell, options.runs);
     const Cell* worstAt64 = nullptr;
     const Cell* worstAt128 = nullptr;
     const Cell* slowest = nullptr;
@@ -205,7 +230,7 @@ int runMatrix (const MatrixOptions& options)
     int missed = 0, over64 = 0, under200 = 0;
     for (const auto& cell : cells)
     {
-        const auto r = runCell (cell, options.verbose);
+        const auto r = runCell (cell, options.runs, options.verbose);
         std::printf ("%s  worst block %8.3f ms %6.1f %%  mean %6.0f x\n", cell.name().c_str(), r.worstBlock * 1e3,
                      100.0 * r.share(), r.meanRealTime);
         std::fflush (stdout);

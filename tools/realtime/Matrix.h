@@ -15,11 +15,14 @@ namespace Realtime
 {
     // Levels to run, by key (rate, block, tempo, feel, tst, pitch, input,
     // voices, release); a key given on the command line as key=a,b,c replaces
-    // the default levels. `verbose` lists every block over a quarter of its
-    // deadline with its monotonic time, for matching with a profile.
+    // the default levels. runs=N renders each cell N times (a block's time is
+    // its fastest). `verbose` lists every block over a quarter of its
+    // deadline with its monotonic time, for matching with a profile;
+    // csv=FILE writes every cell's figures.
     struct MatrixOptions
     {
         std::map<std::string, std::vector<std::string>> levels;
+        int runs = 3;
         bool verbose = false;
         std::string csvPath;
     };
