@@ -21,9 +21,12 @@ namespace envelopedetail
 // rising), before leaving the binade, and where the rate's rounding is a tie
 // (ties round to even, so d would alternate). Returns the number of steps
 // taken, 0 when none can be; the caller takes the next step the plain way.
-inline int steadyRun (float& value, float rate, bool falling, float limit, float* out, int n) noexcept
+// The plan of such a run: how many steps (up to n) it may take, and the
+// rounded step d. steadyRun() takes them.
+inline int steadyRunLength (float value, float rate, bool falling, float limit, int n, float& step) noexcept
 {
     constexpr float smallestNormal = std::numeric_limits<float>::min();
+    step = 0.0f;
     if (n <= 0 || ! (value >= smallestNormal) || ! (rate >= smallestNormal)
         || ! std::isfinite (value) || ! std::isfinite (rate))
         return 0;
@@ -84,14 +87,27 @@ inline int steadyRun (float& value, float rate, bool falling, float limit, float
             ++steps;
     }
 
-    const float start = value;
-    const float step = (float) d;
+    step = (float) d;
+    return steps;
+}
+
+// Steps taken + 1 ... taken + count of a run from `start` by `step`: each
+// exact, as the plan above guarantees.
+inline void steadyRunValues (float start, float step, bool falling, int taken, float* out, int count) noexcept
+{
     if (falling)
-        for (int k = 0; k < steps; ++k)
-            out[k] = start - (float) (k + 1) * step;
+        for (int k = 0; k < count; ++k)
+            out[k] = start - (float) (taken + k + 1) * step;
     else
-        for (int k = 0; k < steps; ++k)
-            out[k] = start + (float) (k + 1) * step;
+        for (int k = 0; k < count; ++k)
+            out[k] = start + (float) (taken + k + 1) * step;
+}
+
+inline int steadyRun (float& value, float rate, bool falling, float limit, float* out, int n) noexcept
+{
+    float step = 0.0f;
+    const int steps = steadyRunLength (value, rate, falling, limit, n, step);
+    steadyRunValues (value, step, falling, 0, out, steps);
     if (steps > 0)
         value = out[steps - 1];
     return steps;
@@ -110,10 +126,20 @@ public:
 
     Envelope() { recalculateRates(); }
 
-    void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+    void setSampleRate (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        ratesFresh = false;
+    }
 
     void setParameters (const Parameters& newParameters) noexcept
     {
+        // The same settings again, with the rates worked out from them and
+        // untouched since, would work out the same rates and move no stage on
+        // (a ramp leaves its stage as soon as it reaches its limit).
+        if (ratesFresh && newParameters.attack == parameters.attack && newParameters.decay == parameters.decay
+            && newParameters.sustain == parameters.sustain && newParameters.release == parameters.release)
+            return;
         parameters = newParameters;
         recalculateRates();
     }
@@ -124,10 +150,12 @@ public:
     {
         value = 0.0f;
         state = State::idle;
+        run.valid = false;
     }
 
     void noteOn() noexcept
     {
+        run.valid = false;
         if (attackRate > 0.0f)
         {
             state = State::attack;
@@ -148,9 +176,11 @@ public:
     {
         if (state == State::idle)
             return;
+        run.valid = false;
         if (parameters.release > 0.0f)
         {
             releaseRate = (float) (value / (parameters.release * sampleRate));
+            ratesFresh = false;
             state = State::release;
         }
         else
@@ -217,14 +247,33 @@ private:
     // when falling), until the stage ends at the limit: as many steps as it
     // can in closed form, then one the plain way (which may end the stage),
     // and so on. The stage's end leaves the limit as its value (at the end of
-    // the release, reset() makes that 0 too).
+    // the release, reset() makes that 0 too). A closed-form run is planned
+    // once and taken over as many calls as it lasts.
     void ramp (float rate, bool falling, float limit, float* out, int& i, int n) noexcept
     {
         while (i < n)
         {
-            i += envelopedetail::steadyRun (value, rate, falling, limit, out + i, n - i);
+            if (! (run.valid && run.rate == rate && run.falling == falling && run.limit == limit))
+            {
+                run.start = value;
+                run.length = envelopedetail::steadyRunLength (value, rate, falling, limit, 1 << 30, run.step);
+                run.taken = 0;
+                run.rate = rate;
+                run.falling = falling;
+                run.limit = limit;
+                run.valid = true;
+            }
+            const int steps = std::min (n - i, run.length - run.taken);
+            if (steps > 0)
+            {
+                envelopedetail::steadyRunValues (run.start, run.step, falling, run.taken, out + i, steps);
+                run.taken += steps;
+                value = out[i + steps - 1];
+                i += steps;
+            }
             if (i == n)
                 return;
+            run.valid = false;
             value = falling ? value - rate : value + rate;
             if (falling ? value <= limit : value >= limit)
             {
@@ -239,6 +288,8 @@ private:
 
     void recalculateRates() noexcept
     {
+        ratesFresh = true;
+        run.valid = false;
         auto rate = [] (float distance, float seconds, double sr) {
             return seconds > 0.0f ? (float) (distance / (seconds * sr)) : -1.0f;
         };
@@ -254,6 +305,7 @@ private:
 
     void goToNextState() noexcept
     {
+        run.valid = false;
         if (state == State::attack)
             state = decayRate > 0.0f ? State::decay : State::sustain;
         else if (state == State::decay)
@@ -261,6 +313,16 @@ private:
         else if (state == State::release)
             reset();
     }
+
+    // A closed-form run being taken: from `start` by `step`, `taken` of its
+    // `length` steps done, for this rate, direction and limit.
+    struct Run
+    {
+        float start = 0.0f, step = 0.0f, rate = 0.0f, limit = 0.0f;
+        int length = 0, taken = 0;
+        bool falling = false, valid = false;
+    } run;
+    bool ratesFresh = false; // the rates are what the parameters give, untouched since
 
     State state = State::idle;
     Parameters parameters;

@@ -34,9 +34,14 @@ TEST_P (EnvelopeMatchesAdsr, ValueForValueInRunsOfAnyLength)
     const auto& c = GetParam();
     const int total = (int) (c.sampleRate * 1.5);
 
+    // Told the settings again before every run, as a voice is before every
+    // block: the framework's envelope then works its rates out again (in a
+    // release, from the sustain level rather than the level at note-off).
+    for (bool toldEveryRun : { false, true })
     for (int longestRun : { 1, 7, 256, 4096 })
     {
-        SCOPED_TRACE ("runs up to " + std::to_string (longestRun));
+        SCOPED_TRACE ("runs up to " + std::to_string (longestRun) + (toldEveryRun ? ", told every run" : ""));
+        auto current = c.parameters;
         juce::ADSR reference;
         Envelope envelope;
         reference.setSampleRate (c.sampleRate);
@@ -57,7 +62,7 @@ TEST_P (EnvelopeMatchesAdsr, ValueForValueInRunsOfAnyLength)
                     case 0: reference.noteOn(); envelope.noteOn(); break;
                     case 1: reference.noteOff(); envelope.noteOff(); break;
                     case 2: reference.reset(); envelope.reset(); break;
-                    default: reference.setParameters (c.changed); envelope.setParameters (c.changed); break;
+                    default: reference.setParameters (c.changed); envelope.setParameters (c.changed); current = c.changed; break;
                 }
                 ++nextEvent;
             }
@@ -67,6 +72,11 @@ TEST_P (EnvelopeMatchesAdsr, ValueForValueInRunsOfAnyLength)
             n = std::min (n, total - t);
             if (nextEvent < c.events.size())
                 n = std::min (n, c.events[nextEvent].first - t);
+            if (toldEveryRun)
+            {
+                reference.setParameters (current);
+                envelope.setParameters (current);
+            }
             envelope.fill (run.data(), n);
             for (int i = 0; i < n; ++i)
             {
