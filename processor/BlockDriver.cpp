@@ -16,6 +16,35 @@ void Velisto_v3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
 
+    // A host that processes before it has prepared the plug-in gets silence:
+    // there is no sample rate to work at yet.
+    if (preparedBlockSize <= 0)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::clear (buffer.getWritePointer (ch), n);
+        return;
+    }
+
+    // A block longer than the prepared size breaks the host's promise; it is
+    // processed as the prepared-size blocks it holds, just as if the host had
+    // sent those: everything sized for the prepared block (the capture's
+    // recording, the voices' scratch, the mixer) then holds.
+    if (n > preparedBlockSize)
+    {
+        for (int start = 0; start < n; start += preparedBlockSize)
+        {
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                            std::min (preparedBlockSize, n - start));
+            processPreparedBlock (piece, midi);
+        }
+        return;
+    }
+    processPreparedBlock (buffer, midi);
+}
+
+void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
     followHostTempo();
     analyseInput (buffer);
 
@@ -80,12 +109,8 @@ void Velisto_v3AudioProcessor::analyseInput (juce::AudioBuffer<float>& buffer)
 
 void Velisto_v3AudioProcessor::renderOutput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // The mixer and the voices are sized for the prepared block; a longer block
-    // from a host that breaks that promise is rendered in prepared-size pieces,
-    // which gives the same samples as one piece would.
     const int n = buffer.getNumSamples();
-    for (int start = 0; start < n; start += preparedBlockSize)
-        renderOutputChunk (buffer, start, std::min (preparedBlockSize, n - start), midi);
+    renderVoicesAndMix (buffer, n, midi);
 
     const float gain = levelToGain (readParameter (ParameterIds::volume));
     if (! isUnity (gain))
@@ -93,20 +118,19 @@ void Velisto_v3AudioProcessor::renderOutput (juce::AudioBuffer<float>& buffer, j
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, n);
 }
 
-void Velisto_v3AudioProcessor::renderOutputChunk (juce::AudioBuffer<float>& buffer, int start, int n, juce::MidiBuffer& midi)
+void Velisto_v3AudioProcessor::renderVoicesAndMix (juce::AudioBuffer<float>& buffer, int n, juce::MidiBuffer& midi)
 {
-    if (preparedBlockSize <= 0 || n <= 0)
+    if (n <= 0)
         return;
-
     const int channels = std::min (buffer.getNumChannels(), preparedOutputChannels);
     auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) channels)
-                                                    .getSubBlock ((size_t) start, (size_t) n);
+                                                    .getSubBlock (0, (size_t) n);
     dryWetMixer.pushDrySamples (block);
 
     // Cleared through write pointers, not AudioBuffer::clear(): a buffer flagged
     // as clear would make later gain stages skip the mixed signal.
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), n);
+        juce::FloatVectorOperations::clear (buffer.getWritePointer (ch), n);
 
     // Every voice follows these; each takes them as it renders this block.
     envelopeSettings.attack = readParameter (ParameterIds::attack);
@@ -118,9 +142,9 @@ void Velisto_v3AudioProcessor::renderOutputChunk (juce::AudioBuffer<float>& buff
     // A host sends no MIDI (the plug-in takes none): the voices render
     // straight away, without the synthesiser's search for MIDI events.
     if (midi.isEmpty())
-        synth.renderVoicesOnly (buffer, start, n);
+        synth.renderVoicesOnly (buffer, 0, n);
     else
-        synth.renderNextBlock (buffer, midi, start, n);
+        synth.renderNextBlock (buffer, midi, 0, n);
 
     dryWetMixer.setWetMixProportion (readParameter (ParameterIds::mix));
     dryWetMixer.mixWetSamples (block);

@@ -83,8 +83,9 @@ private:
     void followHostTempo();
     void setTempoParameter (float bpm);
     void analyseInput (juce::AudioBuffer<float>& buffer);
+    void processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void renderOutput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void renderOutputChunk (juce::AudioBuffer<float>& buffer, int start, int n, juce::MidiBuffer& midi);
+    void renderVoicesAndMix (juce::AudioBuffer<float>& buffer, int n, juce::MidiBuffer& midi);
 
     // Step playback and the cycle clock
     void runStepPlayback (juce::AudioBuffer<float>& buffer, int n);

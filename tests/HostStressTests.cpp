@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <cstring>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -70,23 +73,86 @@ TEST (HostStress, EveryRateBlockSizeAndLayoutWithPreparesMidMelody)
     }
 }
 
-TEST (HostStress, BlocksLongerThanPreparedAreRenderedWhole)
+// A VST3 host may not send more than the prepared block, so this drives the
+// processor directly: prepared for 512, then fed blocks of 8192 and 2048.
+// They are processed as the prepared-size blocks they hold: the output is the
+// very output of a render in 512-sample blocks, and so is the timbre the
+// voices play (cut from the recording the oversize blocks made). Blocks of an
+// odd longer size leave a short piece at their end, so their steps fall
+// elsewhere, but the timbre is still whole: the same note, no silent part.
+TEST (HostStress, BlocksLongerThanPreparedPlayAsPreparedSizeBlocks)
 {
-    // A VST3 host may not send more than the prepared block, so this drives the
-    // processor directly: prepared for 8192 first, then for 512 with 8192-sample blocks.
-    for (int prepared : { 8192, 512 })
-    {
-        SCOPED_TRACE ("prepared for " + std::to_string (prepared));
-        DirectProcessor direct (44100.0, prepared, 2);
-        direct.set ("Mix", 1.0f);
+    const auto input = Signals::sungNotes ({ 67, 71, 69 }, 0.8, 0.1, 8.0, 44100.0, 2, true);
+    auto render = [&] (int block, juce::AudioBuffer<float>& timbre, int& note) {
+        DirectProcessor direct (44100.0, 512, 2);
+        direct.processor.setSequencerSeed (99);
         direct.set ("Voices", 5.0f);
-        const auto input = Signals::harmonicTone (220.0, 6.0, 44100.0, 2);
-        direct.block = 8192;
-        const auto output = direct.run (input);
-        EXPECT_EQ (countNonFinite (output), 0);
-        // The melody plays: the voices sound after the delay cycle.
-        EXPECT_GT (output.getRMSLevel (0, 3 * 44100, 44100), 0.001f);
+        direct.set ("Octave", 3.0f);
+        direct.block = block;
+        std::vector<int> notes;
+        auto output = direct.run (input, [&] (int) { notes.push_back (direct.processor.getTimbreNote()); });
+        timbre.makeCopyOf (direct.processor.getTimbreSample());
+        note = direct.processor.getTimbreNote();
+        return output;
+    };
+    juce::AudioBuffer<float> expectedTimbre;
+    int expectedNote = -1;
+    const auto expected = render (512, expectedTimbre, expectedNote);
+    ASSERT_GE (expectedNote, 60);
+
+    for (int block : { 8192, 2048, 3000 })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (block));
+        juce::AudioBuffer<float> timbre;
+        int note = -1;
+        const auto output = render (block, timbre, note);
+        EXPECT_EQ (note, expectedNote);
+        if (block % 512 != 0)
+        {
+            for (int third = 0; third < 3; ++third)
+                EXPECT_GT (timbre.getRMSLevel (0, third * 1024, 1024), 0.1f) << "third " << third;
+            continue;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (0, std::memcmp (timbre.getReadPointer (ch), expectedTimbre.getReadPointer (ch),
+                                       sizeof (float) * (size_t) timbre.getNumSamples()))
+                << "timbre channel " << ch;
+            EXPECT_EQ (0, std::memcmp (output.getReadPointer (ch), expected.getReadPointer (ch),
+                                       sizeof (float) * (size_t) output.getNumSamples()))
+                << "output channel " << ch;
+        }
     }
+}
+
+// Before its first prepare the processor has no rate to work at: a host that
+// processes then gets silence at once (a block of any size used to loop
+// without end). After releaseResources it works as prepared.
+TEST (HostStress, BlocksBeforePrepareAreSilentAndReturn)
+{
+    auto processor = std::make_unique<Velisto_v3AudioProcessor>();
+    const auto input = Signals::harmonicTone (220.0, 1.0, 44100.0, 2);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    auto processOnce = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, 0, 512);
+        auto done = std::async (std::launch::async, [&] { processor->processBlock (block, midi); });
+        if (done.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "processBlock did not return";
+            std::_Exit (1); // the audio call never ends: nothing else can run
+        }
+    };
+    processOnce();
+    EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
+
+    processor->setRateAndBufferSizeDetails (44100.0, 512);
+    processor->prepareToPlay (44100.0, 512);
+    processor->releaseResources();
+    processOnce();
+    EXPECT_GT (block.getMagnitude (0, 512), 0.0f); // the dry signal, mixed in
+    EXPECT_EQ (countNonFinite (block), 0);
 }
 
 TEST (HostStress, AutomationStateRestoresAndTheEditorWhileAudioRuns)
