@@ -13,8 +13,9 @@
 # archive: the compilers, Wine, and the sources of libpng and libjpeg-turbo, which
 # are built here as static libraries (Debian's JUCE uses the system's image codecs
 # instead of its bundled copies, and Debian ships no MinGW build of them). The
-# sources are fetched with a private apt list under the build folder; the
-# system's apt configuration is not touched. Each step is skipped when its
+# sources are fetched with a private apt list under the build folder, made of
+# source entries for the archives the machine's own apt lists name
+# (scripts/apt-source-entries.sh); the system's apt configuration is not touched. Each step is skipped when its
 # result is there, so a second run only rebuilds what changed and re-checks.
 # JOBS sets the parallel compile jobs (default: the number of cores).
 set -euo pipefail
@@ -67,7 +68,8 @@ fi
 build_codecs() {
   rm -rf "$deps"
   mkdir -p "$deps/apt/lists/partial" "$deps/apt/cache/archives/partial" "$deps/src"
-  echo "deb-src http://deb.debian.org/debian bookworm main" > "$deps/apt/sources.list"
+  # Source entries for the archives this machine already uses, whatever they are.
+  bash scripts/apt-source-entries.sh > "$deps/apt/sources.list"
   local apt=(-o "Dir::Etc::SourceList=$deps/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
              -o "Dir::State::Lists=$deps/apt/lists" -o "Dir::Cache=$deps/apt/cache"
              -o APT::Sandbox::User=root)
