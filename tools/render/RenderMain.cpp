@@ -202,6 +202,7 @@ int main (int argc, char* argv[])
 
     if (options.plotPath.isNotEmpty())
     {
+        error.clear();
         const auto title = "Velisto: " + inputName + ", " + juce::String (options.tempo) + " bpm, "
                          + juce::String (sampleRate / 1000.0, 1) + " kHz, " + juce::String (options.blockSize) + "-sample blocks";
         const auto image = drawRenderPlot (input, output, analysis, title);
@@ -210,7 +211,9 @@ int main (int argc, char* argv[])
         if (! format.writeImageToStream (image, png)
             || ! AudioFiles::writeBytes (juce::File::getCurrentWorkingDirectory().getChildFile (options.plotPath),
                                          png.getData(), png.getDataSize(), error))
-            return fail (error.isNotEmpty() ? error : "cannot draw the plot", cannotWrite);
+            return fail ((error.isNotEmpty() ? error : "cannot draw the plot") + "; the output \""
+                         + juce::File::getCurrentWorkingDirectory().getChildFile (options.outputPath).getFullPathName()
+                         + "\" was written", cannotWrite);
     }
 
     if (! options.quiet)
