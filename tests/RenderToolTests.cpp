@@ -275,18 +275,63 @@ TEST (RenderTool, DemoPhraseHasPitchedNotesAndBreathsAndRenderingItMakesTheVoice
     EXPECT_EQ (picture.getHeight(), 900);
 }
 
-TEST (RenderTool, APlotThatCannotBeWrittenSaysTheOutputWasWritten)
+TEST (RenderTool, APlotOrPitchFileThatCannotBeWrittenSaysTheOutputWasWritten)
 {
     TempFolder temp;
     const double rate = 44100.0;
     writeWav (temp.file ("in.wav"), Signals::harmonicTone (220.0, 0.5, rate, 1), rate);
-    temp.file ("plot.png").createDirectory(); // in the plot's way
-
+    temp.file ("in-the-way").createDirectory();
+    const auto blocked = temp.file ("in-the-way").getFullPathName();
     const auto out = temp.file ("out.wav").getFullPathName();
-    const auto result = runRender ({ temp.file ("in.wav").getFullPathName(), "-o", out, "-q",
-                                     "--plot", temp.file ("plot.png").getFullPathName() });
-    EXPECT_EQ (result.exitCode, 4);
-    EXPECT_EQ (result.output.trim(), "velisto-render: cannot write \"" + temp.file ("plot.png").getFullPathName()
-                                         + "\": it is a directory; the output \"" + out + "\" was written");
-    EXPECT_EQ (readWav (temp.file ("out.wav")).getNumSamples(), (int) (0.5 * rate));
+
+    for (const char* option : { "--plot", "--pitches" })
+    {
+        SCOPED_TRACE (option);
+        temp.file ("out.wav").deleteFile();
+        const auto result = runRender ({ temp.file ("in.wav").getFullPathName(), "-o", out, "-q", option, blocked });
+        EXPECT_EQ (result.exitCode, 4);
+        EXPECT_EQ (result.output.trim(), "velisto-render: cannot write \"" + blocked + "\": it is a directory; the output \""
+                                             + out + "\" was written");
+        EXPECT_EQ (readWav (temp.file ("out.wav")).getNumSamples(), (int) (0.5 * rate));
+    }
+}
+
+TEST (RenderTool, PitchFileListsWhatTheTrackerHeardWindowByWindow)
+{
+    // G3 held for a second, half a second of silence, then A4, at 48 kHz.
+    TempFolder temp;
+    const double rate = 48000.0;
+    auto input = Signals::harmonicTone (Signals::noteFrequency (55), 1.0, rate, 1);
+    Signals::appendSilence (input, 0.5, rate);
+    const auto a4 = Signals::harmonicTone (440.0, 1.0, rate, 1);
+    const int a4Start = input.getNumSamples();
+    input.setSize (1, a4Start + a4.getNumSamples(), true);
+    input.copyFrom (0, a4Start, a4, 0, 0, a4.getNumSamples());
+    writeWav (temp.file ("in.wav"), input, rate);
+
+    const auto result = runRender ({ temp.file ("in.wav").getFullPathName(), "-q", "-o", temp.file ("out.wav").getFullPathName(),
+                                     "--pitches", temp.file ("pitches.txt").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    juce::StringArray lines;
+    lines.addLines (temp.file ("pitches.txt").loadFileAsString().trimEnd());
+    ASSERT_EQ (lines.size(), 1 + input.getNumSamples() / 1024);
+    EXPECT_EQ (lines[0], "seconds\thz\tnote");
+
+    // Each window's start, and the note heard in the middle of each stretch.
+    struct Stretch { double from, to; const char* note; double hz; };
+    const Stretch stretches[] = { { 0.1, 0.9, "G3", 196.0 }, { 1.1, 1.4, "-", 0.0 }, { 1.6, 2.4, "A4", 440.0 } };
+    for (int w = 0; w + 1 < lines.size(); ++w)
+    {
+        juce::StringArray fields;
+        fields.addTokens (lines[w + 1], "\t", "");
+        ASSERT_EQ (fields.size(), 3) << lines[w + 1];
+        const double seconds = w * 1024 / rate;
+        EXPECT_NEAR (fields[0].getDoubleValue(), seconds, 1e-4);
+        for (const auto& stretch : stretches)
+            if (seconds >= stretch.from && seconds + 1024 / rate <= stretch.to)
+            {
+                EXPECT_EQ (fields[2], stretch.note) << "at " << seconds << " s";
+                EXPECT_NEAR (fields[1].getDoubleValue(), stretch.hz, stretch.hz * 0.03) << "at " << seconds << " s";
+            }
+    }
 }
