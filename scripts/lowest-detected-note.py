@@ -62,15 +62,16 @@ def sung_ah(k, f0):
     return shape / k
 
 
-TIMBRES = [("flute-like", flute), ("sawtooth", sawtooth), ("clarinet-like", clarinet), ('sung "ah"', sung_ah)]
+TIMBRES = [("flute-like", flute), ("sawtooth (strings, brass)", sawtooth), ("clarinet-like", clarinet), ('sung "ah"', sung_ah)]
 
 
 _tables = {}
 
 
 def period_table(timbre, note, size=1024):
-    """One period of the note, peak 1: the partials up to 4 kHz (at most 128),
-    which every rate measured here carries."""
+    """One period of the note, peak 1, and its first value again at the end
+    (for the interpolation at the wrap): the partials up to 4 kHz (at most
+    128), which every rate measured here carries."""
     key = (timbre, note)
     if key not in _tables:
         f0 = frequency(note)
@@ -84,7 +85,7 @@ def period_table(timbre, note, size=1024):
                 for i in range(size):
                     table[i] += amplitude * sine[(k * i) % size]
         peak = max(abs(v) for v in table) or 1.0
-        _tables[key] = [v / peak for v in table]
+        _tables[key] = [v / peak for v in table] + [table[0] / peak]
     return _tables[key]
 
 
@@ -96,7 +97,6 @@ def write_held_notes(path, timbre, rate):
     for note in range(LOWEST, HIGHEST + 1):
         f0 = frequency(note)
         table = period_table(timbre, note, size)
-        table.append(table[0])  # for the interpolation at the wrap
         length, fade = int(HOLD * rate), int(0.02 * rate)
         phase = 0.0
         vibrato_step = 2.0 * math.pi * 5.5 / rate
@@ -108,10 +108,11 @@ def write_held_notes(path, timbre, rate):
                 phase -= size
             j = int(phase)
             value = table[j] + (table[j + 1] - table[j]) * (phase - j)
-            held[i] = int(9830.0 * min(1.0, i / fade, (length - i) / fade) * value)
-        table.pop()
+            held[i] = int(9830.0 * min(1.0, i / fade, (length - i) / fade) * value)  # peak -10 dBFS
         samples.extend(held)
         samples.extend(gap)
+    if sys.byteorder == "big":
+        samples.byteswap()  # WAV holds little-endian samples
     with wave.open(path, "wb") as out:
         out.setnchannels(1)
         out.setsampwidth(2)
@@ -194,7 +195,7 @@ def main():
                                    + "; octave slips: " + (", ".join(slips) or "none"))
                 print(f"measured {rate / 1000:g} kHz, {name}: {describe(lowest)}", file=sys.stderr)
 
-    print("| sample rate | " + " | ".join(name for name, _ in TIMBRES) + " | every timbre from |")
+    print("| sample rate | " + " | ".join(name for name, _ in TIMBRES) + " | every one of them from |")
     print("|---" * (len(TIMBRES) + 2) + "|")
     for rate in rates:
         lowest = [table[(rate, name)] for name, _ in TIMBRES]
