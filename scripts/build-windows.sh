@@ -13,8 +13,9 @@
 # archive: the compilers, Wine, and the sources of libpng and libjpeg-turbo, which
 # are built here as static libraries (Debian's JUCE uses the system's image codecs
 # instead of its bundled copies, and Debian ships no MinGW build of them). The
-# sources are fetched with a private apt list under the build folder; the
-# system's apt configuration is not touched. Each step is skipped when its
+# sources are fetched with a private apt list under the build folder, made of
+# source entries for the archives the machine's own apt lists name
+# (scripts/apt-source-entries.sh); the system's apt configuration is not touched. Each step is skipped when its
 # result is there, so a second run only rebuilds what changed and re-checks.
 # JOBS sets the parallel compile jobs (default: the number of cores).
 set -euo pipefail
@@ -64,16 +65,44 @@ fi
 # libpng and libjpeg-turbo from Debian's source packages, built for the target
 # once. libjpeg-turbo: no SIMD (it would need NASM for the target) and no
 # TurboJPEG API (JUCE uses the classic one).
+# Source package $1 into $deps/src with apt options $2...: the newest version
+# that can be fetched. An archive may list a version in its index and still not
+# serve its files (a mirror without the security archive's sources), so older
+# versions are tried in turn.
+fetch_source() {
+  local package=$1; shift
+  local versions=() i j swap
+  mapfile -t versions < <(apt-cache "$@" showsrc "$package" | sed -n 's/^Version: //p' | sort -u)
+  for ((i = 0; i < ${#versions[@]}; i++)); do
+    for ((j = i + 1; j < ${#versions[@]}; j++)); do
+      if dpkg --compare-versions "${versions[j]}" gt "${versions[i]}"; then
+        swap=${versions[i]}; versions[i]=${versions[j]}; versions[j]=$swap
+      fi
+    done
+  done
+  for version in "${versions[@]}"; do
+    if (cd "$deps/src" && apt-get "$@" source -qq "$package=$version" >/dev/null 2>&1); then
+      step "fetched $package $version"
+      return 0
+    fi
+    step "$package $version could not be fetched; trying an older version"
+  done
+  echo "build-windows: no version of the $package source could be fetched" >&2
+  return 1
+}
+
 build_codecs() {
   rm -rf "$deps"
   mkdir -p "$deps/apt/lists/partial" "$deps/apt/cache/archives/partial" "$deps/src"
-  echo "deb-src http://deb.debian.org/debian bookworm main" > "$deps/apt/sources.list"
+  # Source entries for the archives this machine already uses, whatever they are.
+  bash scripts/apt-source-entries.sh > "$deps/apt/sources.list"
   local apt=(-o "Dir::Etc::SourceList=$deps/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
              -o "Dir::State::Lists=$deps/apt/lists" -o "Dir::Cache=$deps/apt/cache"
              -o APT::Sandbox::User=root)
   step "fetching the libpng and libjpeg-turbo sources"
   apt-get "${apt[@]}" update -qq
-  (cd "$deps/src" && apt-get "${apt[@]}" source -qq libpng1.6 libjpeg-turbo >/dev/null)
+  fetch_source libpng1.6 "${apt[@]}"
+  fetch_source libjpeg-turbo "${apt[@]}"
   local png jpeg
   png=$(find "$deps/src" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)
   jpeg=$(find "$deps/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)

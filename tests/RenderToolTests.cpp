@@ -7,6 +7,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 struct RunResult
@@ -46,6 +48,44 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
         wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
     ASSERT_NE (writer, nullptr);
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+// An audio file whose header promises `frames` frames while the file holds only
+// `framesKept` of them and `extraBytes` of the next: the data is the last chunk
+// JUCE's writers write, so cutting the file's end cuts the data.
+void writeCutShort (const juce::File& file, juce::AudioFormat& format, int channels, int bits, double rate,
+                    int frames, int framesKept, int extraBytes = 0)
+{
+    file.deleteFile();
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i));
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels, bits, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+    const juce::int64 frameBytes = channels * bits / 8;
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    bytes.setSize ((size_t) ((juce::int64) bytes.getSize() - (frames - framesKept) * frameBytes + extraBytes));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+
+// A WAV whose data chunk claims 0xFFFFFFFF bytes, as a recorder that stopped
+// before finishing its header leaves it, with a second of audio after it.
+void writeUnfinishedWav (const juce::File& file, double rate)
+{
+    writeWav (file, Signals::harmonicTone (220.0, 1.0, rate, 1), rate);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    const auto* found = std::search (data, data + bytes.getSize(), "data", "data" + 4);
+    ASSERT_NE (found, data + bytes.getSize());
+    std::fill (data + (found - data) + 4, data + (found - data) + 8, (char) 0xff);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file)
@@ -105,10 +145,19 @@ TEST (RenderTool, BadArgumentsGiveOneClearLineAnExitCodeAndNoOutputFile)
     juce::AudioBuffer<float> quad (4, 1000);
     quad.clear();
     writeWav (temp.file ("quad.wav"), quad, 44100.0);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    writeCutShort (temp.file ("cut.wav"), wav, 1, 32, 44100.0, 44100, 11025);
+    writeCutShort (temp.file ("cut24.wav"), wav, 2, 24, 48000.0, 48000, 12000, 4); // and part of a frame
+    writeCutShort (temp.file ("cut.aiff"), aiff, 2, 16, 44100.0, 22050, 0);
+    writeUnfinishedWav (temp.file ("unfinished.wav"), 44100.0);
+    writeWav (temp.file ("silent.wav"), juce::AudioBuffer<float> (1, 0), 44100.0);
+    temp.file ("zero.wav").create();
+    auto path = [&] (const char* name) { return temp.file (name).getFullPathName(); };
 
     const auto in = temp.file ("mono.wav").getFullPathName();
     const auto out = temp.file ("out.wav").getFullPathName();
-    struct Case { juce::StringArray args; int exitCode; const char* message; };
+    struct Case { juce::StringArray args; int exitCode; juce::String message; };
     const Case cases[] = {
         { { in, "-o", out, "--set", "Nonsense=1" }, 2, "unknown parameter ID \"Nonsense\"" },
         { { in, "-o", out, "--set", "Voices=9" }, 2, "Voices=9 is out of range (1 ... 5)" },
@@ -124,6 +173,16 @@ TEST (RenderTool, BadArgumentsGiveOneClearLineAnExitCodeAndNoOutputFile)
         { { temp.file ("missing.wav").getFullPathName(), "-o", out }, 3, "no such file" },
         { { temp.file ("notaudio.wav").getFullPathName(), "-o", out }, 3, "not a supported audio file" },
         { { temp.file ("quad.wav").getFullPathName(), "-o", out }, 3, "has 4 channels" },
+        { { path ("cut.wav"), "-o", out }, 3, "input \"" + path ("cut.wav") + "\" is cut short: its header promises "
+              "44100 samples (1.000 s), the file holds 11025 samples (0.250 s), 33075 samples (0.750 s) are missing" },
+        { { path ("cut24.wav"), "-o", out }, 3, "input \"" + path ("cut24.wav") + "\" is cut short: its header promises "
+              "48000 samples (1.000 s), the file holds 12000 samples (0.250 s), 36000 samples (0.750 s) are missing" },
+        { { path ("cut.aiff"), "-o", out }, 3, "input \"" + path ("cut.aiff") + "\" is cut short: its header promises "
+              "22050 samples (0.500 s), the file holds 0 samples (0.000 s), 22050 samples (0.500 s) are missing" },
+        { { path ("unfinished.wav"), "-o", out }, 3, "input \"" + path ("unfinished.wav") + "\" is cut short: its header "
+              "promises 1073741823 samples (24347.887 s), the file holds 44100 samples (1.000 s)" },
+        { { path ("silent.wav"), "-o", out }, 3, "input \"" + path ("silent.wav") + "\" holds no audio: its header promises 0 samples" },
+        { { path ("zero.wav"), "-o", out }, 3, "input \"" + path ("zero.wav") + "\" is an empty file (0 bytes)" },
         { { in, "-o", out, "--load-state", temp.file ("foreign.state").getFullPathName() }, 3, "is not a Velisto state file" },
         { { in, "-o", out, "--load-state", temp.file ("none.state").getFullPathName() }, 3, "cannot read state file" },
         { { in, "-o", temp.folder.getFullPathName() }, 4, "it is a directory" },
@@ -214,4 +273,65 @@ TEST (RenderTool, DemoPhraseHasPitchedNotesAndBreathsAndRenderingItMakesTheVoice
     const auto picture = juce::ImageFileFormat::loadFrom (temp.file ("demo.png"));
     EXPECT_EQ (picture.getWidth(), 1600);
     EXPECT_EQ (picture.getHeight(), 900);
+}
+
+TEST (RenderTool, APlotOrPitchFileThatCannotBeWrittenSaysTheOutputWasWritten)
+{
+    TempFolder temp;
+    const double rate = 44100.0;
+    writeWav (temp.file ("in.wav"), Signals::harmonicTone (220.0, 0.5, rate, 1), rate);
+    temp.file ("in-the-way").createDirectory();
+    const auto blocked = temp.file ("in-the-way").getFullPathName();
+    const auto out = temp.file ("out.wav").getFullPathName();
+
+    for (const char* option : { "--plot", "--pitches" })
+    {
+        SCOPED_TRACE (option);
+        temp.file ("out.wav").deleteFile();
+        const auto result = runRender ({ temp.file ("in.wav").getFullPathName(), "-o", out, "-q", option, blocked });
+        EXPECT_EQ (result.exitCode, 4);
+        EXPECT_EQ (result.output.trim(), "velisto-render: cannot write \"" + blocked + "\": it is a directory; the output \""
+                                             + out + "\" was written");
+        EXPECT_EQ (readWav (temp.file ("out.wav")).getNumSamples(), (int) (0.5 * rate));
+    }
+}
+
+TEST (RenderTool, PitchFileListsWhatTheTrackerHeardWindowByWindow)
+{
+    // G3 held for a second, half a second of silence, then A4, at 48 kHz.
+    TempFolder temp;
+    const double rate = 48000.0;
+    auto input = Signals::harmonicTone (Signals::noteFrequency (55), 1.0, rate, 1);
+    Signals::appendSilence (input, 0.5, rate);
+    const auto a4 = Signals::harmonicTone (440.0, 1.0, rate, 1);
+    const int a4Start = input.getNumSamples();
+    input.setSize (1, a4Start + a4.getNumSamples(), true);
+    input.copyFrom (0, a4Start, a4, 0, 0, a4.getNumSamples());
+    writeWav (temp.file ("in.wav"), input, rate);
+
+    const auto result = runRender ({ temp.file ("in.wav").getFullPathName(), "-q", "-o", temp.file ("out.wav").getFullPathName(),
+                                     "--pitches", temp.file ("pitches.txt").getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    juce::StringArray lines;
+    lines.addLines (temp.file ("pitches.txt").loadFileAsString().trimEnd());
+    ASSERT_EQ (lines.size(), 1 + input.getNumSamples() / 1024);
+    EXPECT_EQ (lines[0], "seconds\thz\tnote");
+
+    // Each window's start, and the note heard in the middle of each stretch.
+    struct Stretch { double from, to; const char* note; double hz; };
+    const Stretch stretches[] = { { 0.1, 0.9, "G3", 196.0 }, { 1.1, 1.4, "-", 0.0 }, { 1.6, 2.4, "A4", 440.0 } };
+    for (int w = 0; w + 1 < lines.size(); ++w)
+    {
+        juce::StringArray fields;
+        fields.addTokens (lines[w + 1], "\t", "");
+        ASSERT_EQ (fields.size(), 3) << lines[w + 1];
+        const double seconds = w * 1024 / rate;
+        EXPECT_NEAR (fields[0].getDoubleValue(), seconds, 1e-4);
+        for (const auto& stretch : stretches)
+            if (seconds >= stretch.from && seconds + 1024 / rate <= stretch.to)
+            {
+                EXPECT_EQ (fields[2], stretch.note) << "at " << seconds << " s";
+                EXPECT_NEAR (fields[1].getDoubleValue(), stretch.hz, stretch.hz * 0.03) << "at " << seconds << " s";
+            }
+    }
 }

@@ -4,7 +4,10 @@
 
 namespace AudioFiles
 {
-    // Reads a whole file; false with a one-line error for a missing, unreadable or unsupported file.
+    // Reads a whole file; false with a one-line error for a missing, unreadable,
+    // unsupported or empty file, and for a WAV or AIFF file that holds fewer
+    // samples than its header promises (a cut-off recording or copy): the error
+    // says how many are missing.
     bool read (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate, juce::String& error);
 
     // Writes a 32-bit float WAV through a temporary file that is renamed into place,

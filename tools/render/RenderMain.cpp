@@ -3,6 +3,7 @@
 #include "tools/host/Signals.h"
 #include "tools/render/AudioFiles.h"
 #include "tools/render/ParameterSettings.h"
+#include "tools/render/PitchTable.h"
 #include "tools/render/Plot.h"
 #include "tools/render/RenderAnalysis.h"
 #include "tools/render/RenderOptions.h"
@@ -193,15 +194,29 @@ int main (int argc, char* argv[])
     progress.finish();
     plugin->releaseResources();
 
-    if (! AudioFiles::writeWav (juce::File::getCurrentWorkingDirectory().getChildFile (options.outputPath), output, sampleRate, error))
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.outputPath);
+    if (! AudioFiles::writeWav (outputFile, output, sampleRate, error))
         return fail (error, cannotWrite);
+    // Later outputs that fail say that the audio is there all the same.
+    auto failAfterOutput = [&] (const juce::String& message) {
+        return fail (message + "; the output \"" + outputFile.getFullPathName() + "\" was written", cannotWrite);
+    };
 
     juce::MemoryBlock finalState;
     PluginHost::extractPluginState (*plugin, finalState);
     const auto analysis = RenderAnalysis::analyse (input, output, sampleRate, settingsFromState (finalState));
 
+    if (options.pitchesPath.isNotEmpty())
+    {
+        const auto text = pitchTable (analysis).toStdString();
+        if (! AudioFiles::writeBytes (juce::File::getCurrentWorkingDirectory().getChildFile (options.pitchesPath),
+                                      text.data(), text.size(), error))
+            return failAfterOutput (error);
+    }
+
     if (options.plotPath.isNotEmpty())
     {
+        error.clear();
         const auto title = "Velisto: " + inputName + ", " + juce::String (options.tempo) + " bpm, "
                          + juce::String (sampleRate / 1000.0, 1) + " kHz, " + juce::String (options.blockSize) + "-sample blocks";
         const auto image = drawRenderPlot (input, output, analysis, title);
@@ -210,7 +225,7 @@ int main (int argc, char* argv[])
         if (! format.writeImageToStream (image, png)
             || ! AudioFiles::writeBytes (juce::File::getCurrentWorkingDirectory().getChildFile (options.plotPath),
                                          png.getData(), png.getDataSize(), error))
-            return fail (error.isNotEmpty() ? error : "cannot draw the plot", cannotWrite);
+            return failAfterOutput (error.isNotEmpty() ? error : "cannot draw the plot");
     }
 
     if (! options.quiet)

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "tools/render/RenderAnalysis.h"
+
+#include <juce_core/juce_core.h>
+
+// The input's pitch from a render's analysis as text, for reading or for
+// scripts: a header line, then one tab-separated line per analysis window with
+// its start in seconds, the frequency in hertz and the nearest note (C4 is
+// middle C), or 0 and "-" where the tracker heard no pitch.
+juce::String pitchTable (const RenderAnalysis& analysis);
