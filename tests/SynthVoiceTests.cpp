@@ -398,6 +398,86 @@ TEST (SynthVoiceTest, FollowingSharedSettingsSoundsLikeBeingToldEveryBlock)
     }
 }
 
+// Sustain moved while a note is held: the voice's envelope holds the level
+// that sounds, so its release starts from there, with no step. (The
+// framework's envelope, applied to a whole held block at once, scales the
+// block by the new level but keeps the old one for its release: lowered from
+// 0.8 to 0.2, its release would start back at 0.8, four times louder.)
+// Raised above a note still decaying, the note goes to the new level at once,
+// and its release starts from that.
+TEST (SynthVoiceTest, ReleaseStartsFromTheLevelThatSoundsAfterSustainMoves)
+{
+    struct Move { const char* name; float decay, sustainBefore, sustainAfter; int heldBefore; };
+    const Move moves[] = { { "lowered while held", 0.05f, 0.8f, 0.2f, 11025 },
+                           { "raised above a decaying note", 1.0f, 0.3f, 0.9f, 22050 } };
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE (move.name);
+        juce::AudioBuffer<float> constant (1, soundLength);
+        for (int t = 0; t < soundLength; ++t)
+            constant.setSample (0, t, 1.0f); // the output is then 0.1 x the envelope
+        SynthVoice::EnvelopeSettings settings { 0.01f, move.decay, move.sustainBefore, 0.1f, 0 };
+        VoicePool synth;
+        auto* voice = new SynthVoice();
+        synth.addVoice (voice);
+        synth.addSound (new SynthSound());
+        synth.setCurrentPlaybackSampleRate (sampleRate);
+        synth.reserveStealList();
+        voice->prepare (sampleRate, 64, 1);
+        voice->followEnvelope (&settings);
+        voice->setSource (constant, rootNote, 1);
+
+        std::vector<float> out;
+        juce::AudioBuffer<float> block (1, 64);
+        auto render = [&] (int samples) {
+            for (int done = 0; done < samples; done += 64)
+            {
+                ++settings.block; // as the output stage does before every block
+                block.clear();
+                synth.renderVoicesOnly (block, 0, 64);
+                out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + 64);
+            }
+        };
+        synth.noteOn (1, rootNote, 1.0f);
+        render (move.heldBefore);
+        settings.sustain = move.sustainAfter;
+        render (4410);
+        const float held = out.back();
+        EXPECT_NEAR (held, voiceGain * move.sustainAfter, 1e-6f);
+        const size_t releasedFrom = out.size();
+        synth.noteOff (1, rootNote, 1.0f, true);
+        render (6400);
+
+        // The release starts a step below the held level and falls to nothing
+        // within its 0.1 s, never rising.
+        const float step = voiceGain * move.sustainAfter / (0.1f * (float) sampleRate);
+        EXPECT_LE (out[releasedFrom], held);
+        EXPECT_GE (out[releasedFrom], held - 2.0f * step);
+        for (size_t t = releasedFrom + 1; t < out.size(); ++t)
+            ASSERT_LE (out[t], out[t - 1]) << "sample " << t - releasedFrom << " of the release";
+        EXPECT_EQ (out[releasedFrom + 4500], 0.0f);
+    }
+
+    // What the framework's block envelope would do instead.
+    juce::ADSR framework;
+    framework.setSampleRate (sampleRate);
+    framework.setParameters ({ 0.01f, 0.05f, 0.8f, 0.1f });
+    framework.noteOn();
+    juce::AudioBuffer<float> ones (1, 64);
+    auto applyToOnes = [&] {
+        for (int t = 0; t < 64; ++t)
+            ones.setSample (0, t, 1.0f);
+        framework.applyEnvelopeToBuffer (ones, 0, 64);
+    };
+    for (int done = 0; done < 11025; done += 64)
+        applyToOnes();
+    framework.setParameters ({ 0.01f, 0.05f, 0.2f, 0.1f });
+    applyToOnes();
+    EXPECT_FLOAT_EQ (ones.getSample (0, 63), 0.2f); // the held block sounds at the new level...
+    framework.noteOff();
+    EXPECT_GT (framework.getNextSample(), 0.79f);    // ...but its release starts from the old one
+}
+
 // A deep note starts before its loop point is known: it plays its opening
 // straight from the timbre and goes on from the rendition once its loop point
 // is found. The samples are those of a note whose rendition was complete
