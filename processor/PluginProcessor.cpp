@@ -18,7 +18,7 @@ constexpr int captureChannels = 2;
 constexpr std::size_t maxHistoryEntries = 1 << 16;
 
 // Room for the voices' stored sounds (more are worked out as they play).
-constexpr size_t renditionArenaFloats = 2 * 1024 * 1024;
+constexpr size_t renditionArenaFloats = 1024 * 1024;
 // The lowest note a melody plays.
 constexpr int lowestMelodyNote = 24;
 // The loop search's transform grows with the longest sound; beyond this one
@@ -39,7 +39,7 @@ RenditionCache::Limits renditionLimits (double sampleRate)
     limits.sourceCopies = numSynthVoices + 1;
     limits.sourceChannels = captureChannels;
     limits.sourceSamples = timbreSamples;
-    limits.workers = 4;
+    limits.workers = 3;
     limits.sampleRate = sampleRate;
     return limits;
 }
