@@ -8,10 +8,12 @@
 
 namespace
 {
+enum class Input { demo, stress, highNotes };
+
 struct Session
 {
     const char* name;
-    bool stress;
+    Input input;
     double rate;
     int block;
     std::vector<std::pair<const char*, float>> settings;
@@ -27,7 +29,9 @@ struct Totals
 
 Totals runSession (const Session& session)
 {
-    const auto input = session.stress ? Signals::stressPhrase (session.rate, 2) : Signals::demoPhrase (session.rate, 2);
+    const auto input = session.input == Input::stress  ? Signals::stressPhrase (session.rate, 2)
+                     : session.input == Input::demo    ? Signals::demoPhrase (session.rate, 2)
+                                                       : Signals::sungNotes ({ 79, 83, 81 }, 0.9, 0.12, 12.0, session.rate, 2, true);
     DirectProcessor direct (session.rate, session.block, 2);
     direct.processor.setSequencerSeed (99);
     for (auto [id, value] : session.settings)
@@ -85,11 +89,14 @@ TEST (AudioThread, NoAllocationAndNoLockInsideProcessBlock)
     const std::vector<std::pair<const char*, float>> wideUp { { "Voices", 5 }, { "Range", -4 }, { "Octave", 8 },
                                                              { "Chaos", 0.5f }, { "Scale", 16 }, { "Release", 0.01f } };
     const Session sessions[] = {
-        { "demo, defaults", false, 44100.0, 512, {}, false, false },
-        { "demo, five voices far below the sung note", false, 48000.0, 128, wideDown, false, false },
-        { "stress, five voices far above", true, 44100.0, 64, wideUp, false, false },
-        { "stress, automation and state restores", true, 48000.0, 256, wideDown, true, true },
-        { "demo, large blocks and automation", false, 44100.0, 4096, { { "Voices", 3 } }, true, false },
+        { "demo, defaults", Input::demo, 44100.0, 512, {}, false, false },
+        { "demo, five voices far below the sung note", Input::demo, 48000.0, 128, wideDown, false, false },
+        { "stress, five voices far above", Input::stress, 44100.0, 64, wideUp, false, false },
+        { "stress, automation and state restores", Input::stress, 48000.0, 256, wideDown, true, true },
+        { "demo, large blocks and automation", Input::demo, 44100.0, 4096, { { "Voices", 3 } }, true, false },
+        // A new timbre every cycle, every note a long sound, more of them than
+        // there is room to store: the voices work many of them out as they play.
+        { "high true-stereo notes answered far below, long release", Input::highNotes, 96000.0, 64, wideDown, false, false },
     };
 
     for (const auto& session : sessions)
