@@ -73,3 +73,47 @@ void loopGuide (const ResampledSound& sound, int first, float* out, int count)
         out[t] = sum / (float) sound.channels;
     }
 }
+
+namespace
+{
+// What writing a float costs: resampled, or crossfaded as well.
+constexpr long long plainCost = 7;
+constexpr long long crossfadedCost = 16;
+}
+
+size_t storedStreamFloats (const LoopShape& shape, int channels) noexcept
+{
+    return (size_t) channels * ((size_t) shape.loopLength + (size_t) (shape.segments - 1) * (size_t) shape.overlapLength);
+}
+
+size_t writeStoredStream (const ResampledSound& sound, const LoopShape& shape, float* out, size_t from, long long& budget)
+{
+    const size_t total = storedStreamFloats (shape, sound.channels);
+    const size_t firstFloats = (size_t) sound.channels * (size_t) shape.loopLength;
+    size_t p = from;
+    while (p < total && budget > 0)
+    {
+        int count = 0;
+        if (p < firstFloats)
+        {
+            const int c = (int) (p / (size_t) shape.loopLength);
+            const int offset = (int) (p % (size_t) shape.loopLength);
+            count = (int) std::min<long long> (shape.loopLength - offset, std::max<long long> (256, budget / plainCost));
+            transposeRange (sound.source[c], sound.sourceLength, sound.ratio, offset, out + p, count);
+            budget -= count * plainCost;
+        }
+        else
+        {
+            const size_t q = p - firstFloats;
+            const size_t segmentFloats = (size_t) sound.channels * (size_t) shape.overlapLength;
+            const int segment = 1 + (int) (q / segmentFloats);
+            const int c = (int) ((q % segmentFloats) / (size_t) shape.overlapLength);
+            const int offset = (int) (q % (size_t) shape.overlapLength);
+            count = (int) std::min<long long> (shape.overlapLength - offset, std::max<long long> (256, budget / crossfadedCost));
+            loopedSamples (sound, c, shape, segment, offset, out + p, count);
+            budget -= count * crossfadedCost;
+        }
+        p += (size_t) count;
+    }
+    return p;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // The sound a voice plays for a note, worked out sample by sample from the
 // captured sound, without playing the loop seams one after another.
 //
@@ -51,3 +53,14 @@ void loopedSamples (const ResampledSound& sound, int channel, const LoopShape& s
 // Guide samples [first, first + count) of the loop-point search (every fourth
 // resampled sample, channels averaged), worked out from the source.
 void loopGuide (const ResampledSound& sound, int first, float* out, int count);
+
+// The stored form of a looped stream of `channels` channels: segment 0 in
+// full ([channel][L]), then the overlap of each later segment
+// ([segment - 1][channel][overlapLength]); the rest of a later segment is
+// segment 0's. Its size in floats:
+size_t storedStreamFloats (const LoopShape& shape, int channels) noexcept;
+
+// Writes the stored form into `out` from float `from` on, for about `budget`
+// of the loop search's multiply-adds (taken from it), in pieces of at least a
+// few hundred floats; returns how far it got.
+size_t writeStoredStream (const ResampledSound& sound, const LoopShape& shape, float* out, size_t from, long long& budget);

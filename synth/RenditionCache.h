@@ -1,7 +1,7 @@
 #pragma once
 
 #include "synth/FloatArena.h"
-#include "synth/LoopPointSearch.h"
+#include "synth/LoopSearches.h"
 #include "synth/LoopedStream.h"
 #include "synth/SourceCopies.h"
 #include "synth/WorkSchedule.h"
@@ -145,22 +145,16 @@ private:
         std::vector<float> heap;     // only for a timbre built at once with the arena full
         int references = 0;
         uint64_t lastUse = 0;
-        int64_t deadline = 0;        // the sample time a voice reaches the earliest loop point
-        int worker = -1;
+        // The search's deadline is the sample time a voice reaches the
+        // earliest loop point; once found, the store's.
+        LoopSearches::Job search;
         size_t storedFloats = 0;     // progress of the store; size when complete
 
         ResampledSound sound() const noexcept { return { source, channels, sourceLength, ratio, length }; }
+        float* data (FloatArena& arena) noexcept { return heap.empty() ? arena.at (offset) : heap.data(); }
         const float* data (const FloatArena& arena) const noexcept { return heap.empty() ? arena.at (offset) : heap.data(); }
-    };
-
-    // A search in progress: the guide of its rendition and the search.
-    struct Worker
-    {
-        int slot = -1;
-        std::vector<float> guide;
-        int guideDone = 0;
-        bool searching = false;
-        LoopPointSearch search;
+        bool storing() const noexcept { return state == State::computed && size > 0; }
+        int64_t deadline() const noexcept { return search.deadline; }
     };
 
     int find (uint32_t generation, int note) const noexcept;
@@ -171,28 +165,17 @@ private:
 
     // The work on one rendition, up to `budget` (taken from it): its search,
     // then its store. Returns true when nothing is left.
-    bool work (int id, long long& budget);
-    bool workOnSearch (int id, long long& budget);
-    bool workOnStore (Slot& slot, long long& budget);
+    bool work (Slot& slot, long long& budget, bool mustFinish = false);
     void startStore (Slot& slot);
-    int takeWorker (int id, bool evenFromEarlier);
-    // The rendition whose screen is under way, or -1.
-    int screenHolder() const noexcept;
-    // Whether the rendition's search is yet to start a screen.
-    bool willNeedScreen (const Slot& slot) const noexcept;
-    void freeWorker (int worker);
     long long workLeft (const Slot& slot) const noexcept;
-    int64_t storeDeadline (const Slot& slot) const noexcept;
-    void buildAtOnce (int id, const juce::AudioBuffer<float>& buffer);
+    void buildAtOnce (Slot& slot);
 
     FloatArena arena;
     SourceCopies copies;
-    CorrelationScratch screenScratch;
+    LoopSearches searches;
     std::vector<Slot> slots;
-    std::vector<Worker> workers;
     std::vector<int> jobOrder;             // renditions with work left, by deadline
     std::vector<WorkSchedule::Job> schedule;
-    int longestGuide = 0;
     double capacity = 0.0;                 // work per sample that later blocks may do
     int64_t now = 0;                       // the sample time of the block being prepared
     uint64_t useClock = 0;
