@@ -4,9 +4,21 @@
 
 namespace Signals
 {
+namespace
+{
+// 2^x. Some compilers turn pow (2, x) into exp2 (x), whose last bit can
+// differ: the base is hidden from them, so that every build (the sanitizer
+// builds with clang among them) makes the same test signals, sample for sample.
+double powerOfTwo (double x)
+{
+    volatile double two = 2.0;
+    return std::pow ((double) two, x);
+}
+}
+
 double noteFrequency (double note)
 {
-    return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
+    return 440.0 * powerOfTwo ((note - 69.0) / 12.0);
 }
 
 juce::AudioBuffer<float> harmonicTone (double frequency, double seconds, double sampleRate,
@@ -19,7 +31,7 @@ juce::AudioBuffer<float> harmonicTone (double frequency, double seconds, double 
     {
         const double t = i / sampleRate;
         const double cents = vibratoCents * std::sin (2.0 * juce::MathConstants<double>::pi * 5.0 * t);
-        phase += frequency * std::pow (2.0, cents / 1200.0) / sampleRate;
+        phase += frequency * powerOfTwo (cents / 1200.0) / sampleRate;
         double value = 0.0;
         for (int h = 1; h <= 6; ++h)
             value += std::sin (2.0 * juce::MathConstants<double>::pi * h * phase) / (h * h);
