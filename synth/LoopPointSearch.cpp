@@ -162,19 +162,35 @@ bool LoopPointSearch::advanceGroup (long long& budget)
     for (int l = 0; l < group.count; ++l)
         rows[l] = d + base + group.shifts[l];
 
+    // Consecutive shifts read one sliding window of the guide.
+    const bool consecutive = group.count == lanes && group.shifts[lanes - 1] - group.shifts[0] == lanes - 1;
     while (group.h < group.shared)
     {
         if (budget <= 0)
             return false;
         const long long affordable = std::max<long long> (smallestStep, budget / group.count);
         const int end = group.h + (int) std::min<long long> (group.shared - group.h, affordable);
-        if (group.count == lanes)
+        // The sums in locals, so that they stay in registers.
+        float sums[lanes];
+        std::copy (group.sums, group.sums + lanes, sums);
+        if (consecutive)
+        {
+            const float* window = rows[0];
+            for (int h = group.h; h < end; ++h)
+            {
+                const float head = d[h];
+                const float* w = window + h;
+                for (int l = 0; l < lanes; ++l)
+                    sums[l] += head * w[l];
+            }
+        }
+        else if (group.count == lanes)
         {
             for (int h = group.h; h < end; ++h)
             {
                 const float head = d[h];
                 for (int l = 0; l < lanes; ++l)
-                    group.sums[l] += head * rows[l][h];
+                    sums[l] += head * rows[l][h];
             }
         }
         else
@@ -183,9 +199,10 @@ bool LoopPointSearch::advanceGroup (long long& budget)
             {
                 const float head = d[h];
                 for (int l = 0; l < group.count; ++l)
-                    group.sums[l] += head * rows[l][h];
+                    sums[l] += head * rows[l][h];
             }
         }
+        std::copy (sums, sums + lanes, group.sums);
         budget -= (long long) (end - group.h) * group.count;
         group.h = end;
     }

@@ -33,6 +33,7 @@ void RenditionCache::prepare (const Limits& limits)
     useClock = 0;
     inForce = 0;
     anyInForce = false;
+    mayHaveWork = false;
 }
 
 size_t RenditionCache::reservedBytes() const noexcept
@@ -82,6 +83,7 @@ int RenditionCache::acquire (const Source& source, int note)
         slot.copy = copies.acquire (*source.buffer, source.generation);
         slot.state = State::searching;
         slot.search.deadline = never;
+        mayHaveWork = true;
         ++counters.notes;
         if (slot.copy >= 0)
         {
@@ -260,6 +262,12 @@ bool RenditionCache::work (Slot& slot, long long& budget, bool mustFinish)
 void RenditionCache::advance (int numSamples)
 {
     const int64_t blockEnd = now + std::max (numSamples, 0);
+    // Work comes only with a note's new rendition: most blocks have none.
+    if (! mayHaveWork)
+    {
+        now = blockEnd;
+        return;
+    }
 
     // Renditions with work left, by deadline.
     jobOrder.clear();
@@ -287,6 +295,7 @@ void RenditionCache::advance (int numSamples)
             }
     }
 
+    mayHaveWork = ! jobOrder.empty();
     long long budget = WorkSchedule::dueNow (schedule.data(), (int) jobOrder.size(), now, blockEnd, capacity);
     for (int id : jobOrder)
     {

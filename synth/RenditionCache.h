@@ -181,4 +181,5 @@ private:
     uint64_t useClock = 0;
     uint32_t inForce = 0;                  // the generation of the latest note start
     bool anyInForce = false;
+    bool mayHaveWork = false;              // false once a block found no work left
 };
