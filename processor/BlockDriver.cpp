@@ -144,7 +144,7 @@ void Velisto_v3AudioProcessor::renderVoicesAndMix (juce::AudioBuffer<float>& buf
     if (midi.isEmpty())
         synth.renderVoicesOnly (buffer, 0, n);
     else
-        synth.renderNextBlock (buffer, midi, 0, n);
+        synth.renderWithMidi (buffer, midi, 0, n);
 
     dryWetMixer.setWetMixProportion (readParameter (ParameterIds::mix));
     dryWetMixer.mixWetSamples (block);

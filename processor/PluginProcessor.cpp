@@ -64,11 +64,13 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
         auto* voice = new SynthVoice (renditions);
         voice->useSharedScratch (voiceScratch);
         voice->followEnvelope (&envelopeSettings);
+        voice->followSource (&voiceSource);
         synth.addVoice (voice);
         synthVoices.push_back (voice);
     }
     synth.addSound (new SynthSound());
     synth.reserveStealList();
+    synth.setStartListener (this);
 
     // Sized here so that no capture ever allocates on the audio thread.
     timbreScratch.setSize (captureChannels, timbreSamples);

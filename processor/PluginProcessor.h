@@ -18,7 +18,8 @@
 
 // The plug-in's audio processor: owns the parameter tree and every subsystem,
 // and wires them together on the audio thread.
-class Velisto_v3AudioProcessor : public juce::AudioProcessor
+class Velisto_v3AudioProcessor : public juce::AudioProcessor,
+                                 private VoicePool::StartListener
 {
 public:
     Velisto_v3AudioProcessor();
@@ -95,6 +96,7 @@ private:
     void startCycle();
     MelodyGrid generateMelody();
     void captureTimbre();
+    void voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree) override;
 
     NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired
     juce::AudioProcessorValueTreeState parameters;
@@ -139,6 +141,8 @@ private:
     uint32_t lastGeneration = 0;            // the last generation number handed out
 
     RenditionCache renditions;              // the voices' resampled, looped sounds, shared
+    RenditionCache::Source voiceSource;     // the timbre the voices start their notes with
+    struct PendingPan { int row = 0, voiceCount = 0; float separation = 0.0f; } pendingPan; // of the note being started
     juce::AudioBuffer<float> voiceScratch;  // one render buffer for all voices
     SynthVoice::EnvelopeSettings envelopeSettings; // the voices' envelope, set every rendered block
     VoicePool synth;

@@ -79,10 +79,11 @@ void Velisto_v3AudioProcessor::recordCapture (juce::AudioBuffer<float>& buffer, 
 
 void Velisto_v3AudioProcessor::fireStep (int step)
 {
+    // Every voice takes this timbre for the notes it starts from now on; they
+    // read it when they start one, so it is handed over once, not to each.
     const int note = timbreNote.load();
     if (note >= 0)
-        for (auto* voice : synthVoices)
-            voice->setSource (timbreSample, note, timbreGeneration);
+        voiceSource = { &timbreSample, note, timbreGeneration };
 
     if ((int) readParameter (ParameterIds::voices) >= 1)
     {
@@ -92,11 +93,9 @@ void Velisto_v3AudioProcessor::fireStep (int step)
             if (cell >= 0)
             {
                 synth.allNotesOff (k, true);
-                const int voiceCount = (int) readParameter (ParameterIds::voices);
-                const float separation = readParameter (ParameterIds::separation);
-                for (auto* voice : synthVoices)
-                    if (! voice->isVoiceActive())
-                        voice->pan = voicePan (voiceCount, k, separation, voice->pan);
+                // Every free voice would take this pan; only the one that
+                // takes the note ever plays with it (see voiceTakesNote).
+                pendingPan = { k, (int) readParameter (ParameterIds::voices), readParameter (ParameterIds::separation) };
                 synth.noteOn (k, cell, noteOnVelocity);
                 noteDisplay.setVoiceNoteClass (k - 1, cell % 12);
             }
@@ -190,4 +189,13 @@ void Velisto_v3AudioProcessor::startCycle()
                               (int) readParameter (ParameterIds::feel), currentSampleRate);
 
     captureRecorder.beginCycle (captureLengthSamples (cycleSteps, stepSamples), delayPhase);
+}
+
+void Velisto_v3AudioProcessor::voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree)
+{
+    // A free voice was given the pan of the note's row just before it; one
+    // taken from another note keeps the pan it had.
+    if (wasFree)
+        if (auto* synthVoice = dynamic_cast<SynthVoice*> (&voice))
+            synthVoice->pan = voicePan (pendingPan.voiceCount, pendingPan.row, pendingPan.separation, synthVoice->pan);
 }

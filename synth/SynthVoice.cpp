@@ -121,6 +121,8 @@ void SynthVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, 
             takeFollowedEnvelope();
     }
 
+    if (followedSource != nullptr)
+        source = *followedSource;
     const int channels = source.buffer != nullptr ? source.buffer->getNumChannels() : 0;
     const int sourceLength = source.buffer != nullptr ? source.buffer->getNumSamples() : 0;
     const int semitones = midiNoteNumber - source.rootNote;

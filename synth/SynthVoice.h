@@ -75,6 +75,11 @@ public:
     // voice every block.
     void followEnvelope (const EnvelopeSettings* settings) noexcept { followed = settings; }
 
+    // Makes the voice start every note with the sound `current` holds at that
+    // moment, as if setSource were called with it whenever it changes: the
+    // owner changes one value instead of telling every voice.
+    void followSource (const RenditionCache::Source* current) noexcept { followedSource = current; }
+
     // Stereo position, -1 (left) ... +1 (right). Set before a note starts.
     float pan = 0.0f;
 
@@ -121,6 +126,7 @@ private:
     // Whether adsrParams are these settings.
     bool holdsEnvelope (float attack, float decay, float sustain, float release) const noexcept;
     RenditionCache::Source source;
+    const RenditionCache::Source* followedSource = nullptr;
     juce::AudioBuffer<float> ownSource;
 
     // The note's sound: a shared rendition, read segment by segment...

@@ -2,9 +2,68 @@
 
 #include <algorithm>
 
+namespace
+{
+// Index of the lowest set bit of a word that has one.
+int lowestSetBit (uint64_t bits) noexcept
+{
+#if defined (__GNUC__) || defined (__clang__)
+    return __builtin_ctzll (bits);
+#else
+    int index = 0;
+    while ((bits & 1) == 0)
+        bits >>= 1, ++index;
+    return index;
+#endif
+}
+}
+
 void VoicePool::reserveStealList()
 {
     stealCandidates.reserve ((size_t) voices.size());
+    sounding.assign (((size_t) voices.size() + 63) / 64, 0);
+    refreshAll();
+}
+
+int VoicePool::indexOf (const juce::SynthesiserVoice* voice) const noexcept
+{
+    // The list of pointers is small and contiguous: no voice is read.
+    for (int i = 0; i < voices.size(); ++i)
+        if (voices.getUnchecked (i) == voice)
+            return i;
+    return -1;
+}
+
+void VoicePool::refresh (int index) noexcept
+{
+    if (index < 0 || (size_t) index / 64 >= sounding.size())
+        return;
+    const uint64_t bit = uint64_t { 1 } << (index % 64);
+    if (voices.getUnchecked (index)->isVoiceActive())
+        sounding[(size_t) index / 64] |= bit;
+    else
+        sounding[(size_t) index / 64] &= ~bit;
+}
+
+void VoicePool::refreshAll() noexcept
+{
+    for (int i = 0; i < voices.size(); ++i)
+        refresh (i);
+}
+
+template <typename Body>
+void VoicePool::forEachSounding (Body&& body)
+{
+    for (size_t word = 0; word < sounding.size(); ++word)
+    {
+        uint64_t bits = sounding[word];
+        while (bits != 0)
+        {
+            const int index = (int) (word * 64) + lowestSetBit (bits);
+            bits &= bits - 1;
+            body (index);
+        }
+    }
 }
 
 void VoicePool::noteOn (int midiChannel, int midiNoteNumber, float velocity)
@@ -14,21 +73,41 @@ void VoicePool::noteOn (int midiChannel, int midiNoteNumber, float velocity)
         if (sound->appliesToNote (midiNoteNumber) && sound->appliesToChannel (midiChannel))
         {
             // A note still ringing on the same key and channel is stopped first.
-            for (auto* voice : voices)
+            forEachSounding ([&] (int index) {
+                auto* voice = voices.getUnchecked (index);
                 if (voice->getCurrentlyPlayingNote() == midiNoteNumber && voice->isPlayingChannel (midiChannel))
+                {
                     stopVoice (voice, 1.0f, true);
+                    refresh (index);
+                }
+            });
 
-            startVoice (findFreeVoice (sound, midiChannel, midiNoteNumber, isNoteStealingEnabled()),
-                        sound, midiChannel, midiNoteNumber, velocity);
+            auto* voice = findFreeVoice (sound, midiChannel, midiNoteNumber, isNoteStealingEnabled());
+            if (voice != nullptr && startListener != nullptr)
+                startListener->voiceTakesNote (*voice, ! voice->isVoiceActive());
+            startVoice (voice, sound, midiChannel, midiNoteNumber, velocity);
+            refresh (indexOf (voice));
         }
     }
 }
 
+void VoicePool::noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff)
+{
+    juce::Synthesiser::noteOff (midiChannel, midiNoteNumber, velocity, allowTailOff);
+    refreshAll();
+}
+
 void VoicePool::allNotesOff (int midiChannel, bool allowTailOff)
 {
-    for (auto* voice : voices)
+    // A free voice plays no channel, and stopping it would change nothing.
+    forEachSounding ([&] (int index) {
+        auto* voice = voices.getUnchecked (index);
         if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
+        {
             voice->stopNote (1.0f, allowTailOff);
+            refresh (index);
+        }
+    });
 }
 
 void VoicePool::renderVoicesOnly (juce::AudioBuffer<float>& output, int startSample, int numSamples)
@@ -37,19 +116,40 @@ void VoicePool::renderVoicesOnly (juce::AudioBuffer<float>& output, int startSam
         renderVoices (output, startSample, numSamples);
 }
 
+void VoicePool::renderWithMidi (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, int startSample, int numSamples)
+{
+    renderNextBlock (output, midi, startSample, numSamples);
+    refreshAll();
+}
+
 void VoicePool::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    for (auto* voice : voices)
+    forEachSounding ([&] (int index) {
+        auto* voice = voices.getUnchecked (index);
         if (voice->getCurrentlyPlayingNote() >= 0)
             voice->renderNextBlock (output, startSample, numSamples);
+        refresh (index);
+    });
 }
 
 juce::SynthesiserVoice* VoicePool::findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                                   int midiNoteNumber, bool stealIfNoneAvailable) const
 {
-    for (auto* voice : voices)
-        if ((! voice->isVoiceActive()) && voice->canPlaySound (soundToPlay))
-            return voice;
+    // The first voice in order that plays no note: the first clear bit.
+    for (size_t word = 0; word < sounding.size(); ++word)
+    {
+        uint64_t free = ~sounding[word];
+        while (free != 0)
+        {
+            const int index = (int) (word * 64) + lowestSetBit (free);
+            free &= free - 1;
+            if (index >= voices.size())
+                break;
+            auto* voice = voices.getUnchecked (index);
+            if (voice->canPlaySound (soundToPlay))
+                return voice;
+        }
+    }
 
     if (stealIfNoneAvailable)
         return findVoiceToSteal (soundToPlay, midiChannel, midiNoteNumber);

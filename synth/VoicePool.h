@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
 #include <vector>
 
 // The framework's synthesiser with its note handling and voice stealing exactly
@@ -9,13 +10,28 @@
 // thread ever touches the voices here, so the locks protect nothing and would
 // still be a lock on the audio thread. The steal list is sized up front, so
 // no note start allocates either.
+//
+// It also keeps, bit by bit, which voices play a note, so that rendering,
+// finding a free voice and stopping notes look at the sounding voices only:
+// with a hundred voices mostly free, reading every one of them would cost
+// more than the sound (and push the other instances' data out of the cache).
 class VoicePool : public juce::Synthesiser
 {
 public:
     // Call after the voices are added, off the audio thread.
     void reserveStealList();
 
+    // Told which voice takes a note, just before it starts it, and whether
+    // it was free (or is taken from another note).
+    struct StartListener
+    {
+        virtual ~StartListener() = default;
+        virtual void voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree) = 0;
+    };
+    void setStartListener (StartListener* listener) noexcept { startListener = listener; }
+
     void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+    void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
     void allNotesOff (int midiChannel, bool allowTailOff) override;
 
     // Renders the voices over [startSample, startSample + numSamples). The
@@ -23,11 +39,14 @@ public:
     // without events renders exactly like this.
     void renderVoicesOnly (juce::AudioBuffer<float>& output, int startSample, int numSamples);
 
+    // The framework's render with MIDI events (which may reach voices in ways
+    // that pass this class by: the record of sounding voices is taken anew).
+    void renderWithMidi (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, int startSample, int numSamples);
+
 protected:
     // The framework's render, without calling the voices that play no note:
-    // a free voice renders nothing (it has given up its note), and with a
-    // hundred voices mostly free the calls would cost more than the sound.
-    // The sounding ones render in the same order as before.
+    // a free voice renders nothing (it has given up its note). The sounding
+    // ones render in the same order as before.
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
 
@@ -37,5 +56,16 @@ protected:
                                               int midiNoteNumber) const override;
 
 private:
+    // Voice i plays a note exactly when bit i is set (kept so by every call
+    // here that can change it).
+    std::vector<uint64_t> sounding;
+    void refresh (int index) noexcept;
+    void refreshAll() noexcept;
+    int indexOf (const juce::SynthesiserVoice* voice) const noexcept;
+    // Calls body (index) for every sounding voice, in order.
+    template <typename Body>
+    void forEachSounding (Body&& body);
+
     mutable std::vector<juce::SynthesiserVoice*> stealCandidates;
+    StartListener* startListener = nullptr;
 };
