@@ -17,8 +17,12 @@ constexpr int captureChannels = 2;
 // capture recorder, so nothing that decides the melody is lost.
 constexpr std::size_t maxHistoryEntries = 1 << 16;
 
-// Room for the voices' stored sounds (more are worked out as they play).
-constexpr size_t renditionArenaFloats = 1024 * 1024;
+// Room for the voices' stored sounds (more are worked out as they play). An
+// 8 MB arena keeps the worst block of the densest settings (a new timbre every
+// cycle, every note far below it, 128 voices in a 5 s release, at 96 kHz in
+// 64-sample blocks) near a fifth of its deadline; with 4 MB it reaches a
+// quarter, as more voices work their sound out.
+constexpr size_t renditionArenaFloats = 2 * 1024 * 1024;
 // The lowest note a melody plays.
 constexpr int lowestMelodyNote = 24;
 // The loop search's transform grows with the longest sound; beyond this one
