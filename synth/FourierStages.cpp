@@ -210,38 +210,41 @@ void mergeNarrowest (double* __restrict re, double* __restrict im, int from, int
 }
 }
 
-void splitTwo (const Arrays& a, int h, int from, int to) noexcept
+namespace
+{
+using QuadKernel = void (*) (double*, double*, double*, double*, double*, double*, double*, double*,
+                             const double*, const double*, const double*, const double*, const double*, const double*,
+                             int, int) noexcept;
+using NarrowestKernel = void (*) (double*, double*, int, int) noexcept;
+
+// Quads [from, to) of the two stages over pairs h and h / 2 apart, with the
+// kernels of one direction: the narrowest pair of stages has its own.
+void twoStages (const Arrays& a, int h, int from, int to, QuadKernel quads, NarrowestKernel narrowest) noexcept
 {
     const int q = h / 2;
     if (q == 1)
     {
-        splitNarrowest (a.re, a.im, 4 * from, 4 * to);
+        narrowest (a.re, a.im, 4 * from, 4 * to);
         return;
     }
     forRuns (q, 4 * q, from, to, [&] (int start, int first, int last) {
         double* r0 = a.re + start;
         double* i0 = a.im + start;
-        splitQuads (r0, r0 + q, r0 + h, r0 + h + q, i0, i0 + q, i0 + h, i0 + h + q,
-                    a.twiddleRe + h, a.twiddleIm + h, a.twiddleRe + h + q, a.twiddleIm + h + q,
-                    a.twiddleRe + q, a.twiddleIm + q, first, last);
+        quads (r0, r0 + q, r0 + h, r0 + h + q, i0, i0 + q, i0 + h, i0 + h + q,
+               a.twiddleRe + h, a.twiddleIm + h, a.twiddleRe + h + q, a.twiddleIm + h + q,
+               a.twiddleRe + q, a.twiddleIm + q, first, last);
     });
+}
+}
+
+void splitTwo (const Arrays& a, int h, int from, int to) noexcept
+{
+    twoStages (a, h, from, to, splitQuads, splitNarrowest);
 }
 
 void mergeTwo (const Arrays& a, int h, int from, int to) noexcept
 {
-    const int q = h / 2;
-    if (q == 1)
-    {
-        mergeNarrowest (a.re, a.im, 4 * from, 4 * to);
-        return;
-    }
-    forRuns (q, 4 * q, from, to, [&] (int start, int first, int last) {
-        double* r0 = a.re + start;
-        double* i0 = a.im + start;
-        mergeQuads (r0, r0 + q, r0 + h, r0 + h + q, i0, i0 + q, i0 + h, i0 + h + q,
-                    a.twiddleRe + h, a.twiddleIm + h, a.twiddleRe + h + q, a.twiddleIm + h + q,
-                    a.twiddleRe + q, a.twiddleIm + q, first, last);
-    });
+    twoStages (a, h, from, to, mergeQuads, mergeNarrowest);
 }
 
 void splitBlocks (const Arrays& a, int blockSize, int from, int to) noexcept

@@ -188,6 +188,11 @@ MatrixOptions parseMatrixOptions (const std::vector<std::string>& args)
             options.runs = std::max (1, std::atoi (arg.c_str() + 5));
             continue;
         }
+        if (arg.rfind ("confirm=", 0) == 0)
+        {
+            options.confirmAbove = std::atof (arg.c_str() + 8) / 100.0;
+            continue;
+        }
         const auto equals = arg.find ('=');
         if (equals == std::string::npos)
         {
@@ -223,17 +228,40 @@ int runMatrix (const MatrixOptions& options)
     std::printf ("headroom matrix: %zu cells, each a delay cycle and three play cycles (%g to %g s of audio),"
                  " %d runs: a block's fastest time, the mean over the runs\n",
                  cells.size(), shortestCell, longestCell, options.runs);
+    std::vector<CellResult> results;
+    for (const auto& cell : cells)
+    {
+        results.push_back (runCell (cell, options.runs, options.verbose));
+        const auto& r = results.back();
+        std::printf ("%s  worst block %8.3f ms %6.1f %%  mean %6.0f x\n", cell.name().c_str(), r.worstBlock * 1e3,
+                     100.0 * r.share(), r.meanRealTime);
+        std::fflush (stdout);
+    }
+
+    // Slow periods of the machine last seconds, long enough to spoil all the
+    // runs of one cell. A cell whose worst block came near the goal is rendered
+    // again, later: each pass's worst block is an upper bound of the worst of
+    // every block's fastest time over both, so the smaller one stands.
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        if (cells[i].block != 64 || results[i].share() <= options.confirmAbove)
+            continue;
+        const auto again = runCell (cells[i], options.runs, false);
+        std::printf ("again: %s  worst block %8.3f ms %6.1f %% (first %6.1f %%)\n", cells[i].name().c_str(),
+                     again.worstBlock * 1e3, 100.0 * again.share(), 100.0 * results[i].share());
+        results[i].worstBlock = std::min (results[i].worstBlock, again.worstBlock);
+        results[i].meanRealTime = 0.5 * (results[i].meanRealTime + again.meanRealTime);
+    }
+
     const Cell* worstAt64 = nullptr;
     const Cell* worstAt128 = nullptr;
     const Cell* slowest = nullptr;
     CellResult worst64, worst128, slowestResult;
     int missed = 0, over64 = 0, under200 = 0;
-    for (const auto& cell : cells)
+    for (size_t i = 0; i < cells.size(); ++i)
     {
-        const auto r = runCell (cell, options.runs, options.verbose);
-        std::printf ("%s  worst block %8.3f ms %6.1f %%  mean %6.0f x\n", cell.name().c_str(), r.worstBlock * 1e3,
-                     100.0 * r.share(), r.meanRealTime);
-        std::fflush (stdout);
+        const auto& cell = cells[i];
+        const auto& r = results[i];
         if (csv != nullptr)
             std::fprintf (csv, "%.0f,%d,%.0f,%.0f,%.0f,%s,%s,%.0f,%g,%.4f,%.4f,%.1f\n", cell.rate, cell.block, cell.tempo,
                           cell.feel, cell.tst, cell.pitch->name, cell.input->name, cell.voices, cell.release,

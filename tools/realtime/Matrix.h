@@ -16,13 +16,16 @@ namespace Realtime
     // Levels to run, by key (rate, block, tempo, feel, tst, pitch, input,
     // voices, release); a key given on the command line as key=a,b,c replaces
     // the default levels. runs=N renders each cell N times (a block's time is
-    // its fastest). `verbose` lists every block over a quarter of its
-    // deadline with its monotonic time, for matching with a profile;
-    // csv=FILE writes every cell's figures.
+    // its fastest); confirm=P renders a cell at 64-sample blocks whose worst
+    // block is over P % of its deadline once more at the end, and keeps the
+    // smaller worst block (default 20). `verbose` lists every block over a
+    // quarter of its deadline with its monotonic time, for matching with a
+    // profile; csv=FILE writes every cell's figures.
     struct MatrixOptions
     {
         std::map<std::string, std::vector<std::string>> levels;
         int runs = 3;
+        double confirmAbove = 0.2;
         bool verbose = false;
         std::string csvPath;
     };
