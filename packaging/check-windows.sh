@@ -16,6 +16,7 @@
 #     the same files as before the first install.
 # Runs under an X server (xvfb-run), for the window classes JUCE registers.
 set -euo pipefail
+source "$(dirname "$0")/checks.sh"
 [ $# -eq 3 ] || { echo "usage: $0 DIST_DIR VERSION HOST_CHECK_EXE" >&2; exit 2; }
 dist=$(cd "$1" && pwd) version=$2 host_check=$(realpath "$3")
 setup=$dist/Velisto-$version-windows-x64-setup.exe
@@ -26,12 +27,6 @@ export WINEPREFIX=$temp/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="msc
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$temp"; }
 trap cleanup EXIT
 
-failures=0
-check() { # check DESCRIPTION COMMAND...: one line per check, as the host check prints
-  if "${@:2}"; then echo "ok    $1"; else echo "FAIL  $1"; failures=$((failures + 1)); fi
-}
-# Wine maps the Unix root to drive Z:.
-windows_path() { echo "Z:$(tr / '\\' <<<"$1")"; }
 run() { wine "$@"; local status=$?; wineserver -w; return $status; }
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velisto'
 # One value of the uninstall entry, or nothing when there is no such value.
@@ -40,12 +35,8 @@ registry_value() {
     | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
 no_uninstall_entry() { ! wine reg query "$uninstall_key" >/dev/null 2>&1; }
-host_check_passes() { # the host check's own last line says "N passed, 0 failed"
-  local log=$temp/host-check.log
-  run "$host_check" 'C:\Program Files\Common Files\VST3\Velisto.vst3' | tr -d '\r' > "$log"
-  local status=${PIPESTATUS[0]}
-  sed 's/^/      /' "$log"
-  [ "$status" -eq 0 ] && tail -n1 "$log" | grep -qE '^[1-9][0-9]* passed, 0 failed$'
+installed_bundle_passes() {
+  host_check_passes run "$host_check" 'C:\Program Files\Common Files\VST3\Velisto.vst3'
 }
 
 drive_c=$WINEPREFIX/drive_c
@@ -66,7 +57,7 @@ check "the uninstall entry's version is $version" test "$(registry_value Display
 check "the uninstall entry's publisher is Orrinhall" test "$(registry_value Publisher)" = "Orrinhall"
 check "the uninstall entry runs the uninstaller" \
   test "$(registry_value UninstallString)" = '"C:\Program Files\Velisto\Uninstall.exe"'
-check "the host check passes on the installed bundle" host_check_passes
+check "the host check passes on the installed bundle" installed_bundle_passes
 
 mkdir "$temp/zip"
 unzip -q "$zip" -d "$temp/zip"
@@ -83,7 +74,7 @@ wineserver -w
 check "the installer exits with 0 again" run "$setup" /S
 check "the older version's file is gone" test ! -e "$stray"
 check "the uninstall entry's version is $version again" test "$(registry_value DisplayVersion)" = "$version"
-check "the host check passes on the bundle installed over it" host_check_passes
+check "the host check passes on the bundle installed over it" installed_bundle_passes
 
 echo "check-windows: Uninstall.exe /S"
 # The uninstaller copies itself to a temporary folder and runs from there, so
@@ -97,9 +88,4 @@ check "the uninstall entry is gone" no_uninstall_entry
   > "$temp/after.txt"
 check "drive C: holds the files it held before the install" diff "$temp/before.txt" "$temp/after.txt"
 
-if [ "$failures" -eq 0 ]; then
-  echo "check-windows: all passed"
-else
-  echo "check-windows: $failures failed"
-  exit 1
-fi
+finish check-windows

@@ -19,4 +19,12 @@ juce::String find (const juce::File& programFolder, const juce::String& builtBun
             return place;
     return {};
 }
+
+juce::File runningProgramFolder()
+{
+    const juce::File self ("/proc/self/exe");
+    if (self.isSymbolicLink())
+        return self.getLinkedTarget().getParentDirectory();
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
 }

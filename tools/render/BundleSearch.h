@@ -14,4 +14,9 @@ namespace BundleSearch
 
     // The first candidate that is a folder, or empty when none is.
     juce::String find (const juce::File& programFolder, const juce::String& builtBundle);
+
+    // The folder of the program running. Where the system names the running
+    // program's file (Linux's /proc/self/exe), that; JUCE's own answer is made
+    // from argv[0], which is a bare name when a shell found the program on the PATH.
+    juce::File runningProgramFolder();
 }

@@ -168,7 +168,7 @@ int main (int argc, char* argv[])
     auto bundle = options.bundlePath;
     if (bundle.isEmpty())
     {
-        const auto programFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+        const auto programFolder = BundleSearch::runningProgramFolder();
         bundle = BundleSearch::find (programFolder, PluginHost::builtBundlePath());
         if (bundle.isEmpty())
             return fail ("cannot load the plug-in: no Velisto.vst3 at "
