@@ -62,9 +62,10 @@ rm -rf "$work"
 mkdir -p "$work/manual" "$dist"
 bash packaging/manual.sh "$version" "$work/manual"
 manual=$work/manual/Velisto-Manual.html
-# The man page from velisto-render's own --help and --version.
+# The man page from velisto-render's own --help and --version, with the
+# examples and exit codes of packaging/velisto-render.h2m.
 help2man --no-info --section=1 --name="render audio through the Velisto VST3 plug-in" \
-  --output="$work/velisto-render.1" "$render"
+  --include=packaging/velisto-render.h2m --output="$work/velisto-render.1" "$render"
 
 names=("Velisto-$version-windows-x64-setup.exe" "Velisto-$version-windows-x64.zip"
        "velisto_${version}_amd64.deb" "Velisto-$version-linux-x86_64.tar.gz")

@@ -19,7 +19,7 @@ bool isNumber (const juce::String& text)
 
 juce::String renderUsage()
 {
-    return "usage: velisto-render [INPUT] [options]\n"
+    return "Usage: velisto-render [INPUT] [options]\n"
            "\n"
            "Renders INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo) through the\n"
            "Velisto.vst3 plug-in, loaded the way a DAW loads it, and writes a 32-bit float\n"
