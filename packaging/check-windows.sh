@@ -22,8 +22,10 @@ dist=$(cd "$1" && pwd) version=$2 host_check=$(realpath "$3")
 setup=$dist/Velisto-$version-windows-x64-setup.exe
 zip=$dist/Velisto-$version-windows-x64.zip
 
+# No Mono or Gecko (Wine would offer to download them), and no menu builder,
+# which would write desktop entries into the real home folder.
 temp=$(mktemp -d)
-export WINEPREFIX=$temp/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe="
+export WINEPREFIX=$temp/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$temp"; }
 trap cleanup EXIT
 
