@@ -50,9 +50,10 @@ for file in /usr/lib/vst3/Velisto.vst3/Contents/x86_64-linux/Velisto.so /usr/bin
 done
 check "velisto-render is the one on the PATH" test "$(command -v velisto-render)" = /usr/bin/velisto-render
 check "velisto-render --version says $version" test "$(velisto-render --version)" = "velisto-render $version"
-check "the man page describes --bundle and --version" \
-  bash -c 'zcat /usr/share/man/man1/velisto-render.1.gz | grep -q -- "--version" &&
-           zcat /usr/share/man/man1/velisto-render.1.gz | grep -q -- "--bundle"'
+# roff writes each option's dashes as \-\-.
+man_page_names() { zcat /usr/share/man/man1/velisto-render.1.gz | grep -qF -- "\\-\\-$1"; }
+check "the man page describes --bundle" man_page_names bundle
+check "the man page describes --version" man_page_names version
 
 summary=$temp/render.txt
 renders_demo() {
