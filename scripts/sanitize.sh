@@ -36,7 +36,12 @@ stage_done() {
 source scripts/sanitizer-env.sh
 
 configure build-asan -DVELISTO_SANITIZE=address,undefined -DVELISTO_BUILD_FUZZERS=ON
-cmake --build build-asan -j"$jobs"
+# What the test suites and the fuzzing run, and nothing else: the benchmarks,
+# velisto-host, the asset drawer and the seed writer check nothing, and under
+# the sanitizers they only cost build time. A test program left out of this
+# list would not go unseen: CTest counts its tests as failed ("NOT_BUILT").
+cmake --build build-asan -j"$jobs" --target velisto_tests velisto_host_tests velisto_editor_tests \
+  velisto_concurrency_tests velisto-host-check velisto_fuzz_state
 stage_done "AddressSanitizer build"
 (cd build-asan && bash ../scripts/with-display.sh ctest --output-on-failure --timeout 1800 -j1) \
   || failed+=("ASan+UBSan tests")

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the tools need.
 # With --sanitizers, also clang, its sanitizer and libFuzzer runtimes and the
-# symbolizer (scripts/sanitize.sh, scripts/fuzz.sh).
+# symbolizer (scripts/sanitize.sh, scripts/fuzz.sh). With --packaging, also the
+# tools that make and check the release packages (scripts/package.sh,
+# scripts/check-packages.sh): NSIS, zip, the Debian packaging tools and
+# lintian, the Markdown renderer for the manual and help2man for the man page.
 # Idempotent and non-interactive; does nothing but a dpkg query when all is present.
 set -euo pipefail
 
@@ -15,9 +18,13 @@ packages=(
   fonts-inter
   xvfb xauth x11-utils imagemagick
 )
-if [ "${1:-}" = "--sanitizers" ]; then
-  packages+=(clang libclang-rt-14-dev llvm)
-fi
+for option in "$@"; do
+  case "$option" in
+    --sanitizers) packages+=(clang libclang-rt-14-dev llvm) ;;
+    --packaging) packages+=(nsis zip unzip dpkg-dev binutils xz-utils lintian cmark-gfm help2man) ;;
+    *) echo "usage: $0 [--sanitizers] [--packaging]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

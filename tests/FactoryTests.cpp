@@ -78,7 +78,7 @@ TEST (ModuleFactory, ListsProcessorAndControllerWithTheirClassIds)
     ASSERT_EQ (factory2->getClassInfo2 (0, &info2), Steinberg::kResultOk);
     EXPECT_STREQ (info2.subCategories, "Fx");
     EXPECT_STREQ (info2.vendor, "Orrinhall");
-    EXPECT_STREQ (info2.version, "3.0.0");
+    EXPECT_STREQ (info2.version, VELISTO_VERSION);
     EXPECT_EQ (info2.classFlags, 0u);
     EXPECT_TRUE (std::strncmp (info2.sdkVersion, "VST 3.", 6) == 0) << info2.sdkVersion;
     factory2->release();

@@ -13,7 +13,7 @@ TEST (HostedBundle, ScanListsOneEffectFromOrrinhall)
     EXPECT_EQ (d.name, "Velisto");
     EXPECT_EQ (d.descriptiveName, "Velisto");
     EXPECT_EQ (d.manufacturerName, "Orrinhall");
-    EXPECT_EQ (d.version, "3.0.0");
+    EXPECT_EQ (d.version, VELISTO_VERSION);
     EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_EQ (d.category, "Fx");
     EXPECT_FALSE (d.isInstrument);

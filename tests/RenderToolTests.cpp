@@ -1,6 +1,7 @@
 // velisto-render, run as a user runs it.
 #include "tests/support/DirectProcessor.h"
 #include "tools/host/Measure.h"
+#include "tools/host/PluginHost.h"
 #include "tools/host/Signals.h"
 #include "analysis/PitchDetector.h"
 
@@ -17,10 +18,10 @@ struct RunResult
     juce::String output;
 };
 
-RunResult runRender (const juce::StringArray& args)
+RunResult runProgram (const juce::String& program, const juce::StringArray& args)
 {
     juce::StringArray command;
-    command.add (VELISTO_RENDER_PATH);
+    command.add (program);
     command.addArray (args);
     juce::ChildProcess process;
     RunResult result;
@@ -30,6 +31,11 @@ RunResult runRender (const juce::StringArray& args)
     process.waitForProcessToFinish (120000);
     result.exitCode = (int) process.getExitCode();
     return result;
+}
+
+RunResult runRender (const juce::StringArray& args)
+{
+    return runProgram (VELISTO_RENDER_PATH, args);
 }
 
 struct TempFolder
@@ -333,5 +339,57 @@ TEST (RenderTool, PitchFileListsWhatTheTrackerHeardWindowByWindow)
                 EXPECT_EQ (fields[2], stretch.note) << "at " << seconds << " s";
                 EXPECT_NEAR (fields[1].getDoubleValue(), stretch.hz, stretch.hz * 0.03) << "at " << seconds << " s";
             }
+    }
+}
+
+TEST (RenderTool, VersionIsTheProjectsAndTheBundleReportsTheSame)
+{
+    const auto result = runRender ({ "--version" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (result.output, juce::String ("velisto-render ") + VELISTO_VERSION + "\n");
+
+    juce::PluginDescription scanned;
+    juce::String error;
+    ASSERT_TRUE (PluginHost::describe (PluginHost::builtBundlePath(), scanned, error)) << error;
+    EXPECT_EQ (scanned.version, VELISTO_VERSION);
+}
+
+// The packages' layouts: a copy of the program finds the bundle beside it (the
+// tarball), then in ../lib/vst3 (the Debian package's /usr/bin and
+// /usr/lib/vst3), and without either the bundle its build made.
+TEST (RenderTool, WithoutBundleTheProgramLoadsTheOneBesideItThenInItsPrefixThenTheBuiltOne)
+{
+    TempFolder temp;
+    const double rate = 44100.0;
+    writeWav (temp.file ("in.wav"), Signals::harmonicTone (220.0, 0.3, rate, 1), rate);
+    const auto bundleCopy = temp.file ("copy/Velisto.vst3");
+    ASSERT_TRUE (juce::File (PluginHost::builtBundlePath()).copyDirectoryTo (bundleCopy));
+
+    struct Case { const char* program; std::vector<const char*> bundles; juce::String expected; };
+    const Case cases[] = {
+        { "flat/velisto-render", { "flat/Velisto.vst3" }, temp.file ("flat/Velisto.vst3").getFullPathName() },
+        { "prefix/bin/velisto-render", { "prefix/lib/vst3/Velisto.vst3" },
+          temp.file ("prefix/lib/vst3/Velisto.vst3").getFullPathName() },
+        { "both/bin/velisto-render", { "both/bin/Velisto.vst3", "both/lib/vst3/Velisto.vst3" },
+          temp.file ("both/bin/Velisto.vst3").getFullPathName() },
+        { "none/bin/velisto-render", {}, PluginHost::builtBundlePath() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.program);
+        const auto program = temp.file (c.program);
+        ASSERT_TRUE (program.getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::File (VELISTO_RENDER_PATH).copyFileTo (program));
+        ASSERT_TRUE (program.setExecutePermission (true));
+        for (const auto* bundle : c.bundles)
+        {
+            ASSERT_TRUE (temp.file (bundle).getParentDirectory().createDirectory());
+            ASSERT_TRUE (bundleCopy.createSymbolicLink (temp.file (bundle), true));
+        }
+
+        const auto result = runProgram (program.getFullPathName(),
+                                        { temp.file ("in.wav").getFullPathName(), "-o", temp.file ("out.wav").getFullPathName() });
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains (" through " + c.expected + " in ")) << result.output;
     }
 }

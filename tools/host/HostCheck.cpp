@@ -5,6 +5,9 @@
 // per check, closes with "N passed, M failed" and exits non-zero on any failure.
 //
 //   velisto-host-check [BUNDLE]     (default: the bundle this build made)
+//
+// BUNDLE may be an installed copy (the package checks pass the one in the VST3
+// folder); the version it must report is the project's, built into this program.
 #include "tools/host/Measure.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/Signals.h"
@@ -99,7 +102,7 @@ void checkIdentity (Checks& checks, const juce::String& bundle)
         return;
     checks.expect (d.name == "Velisto", "name is Velisto", d.name);
     checks.expect (d.manufacturerName == "Orrinhall", "vendor is Orrinhall", d.manufacturerName);
-    checks.expect (d.version == "3.0.0", "version is 3.0.0", d.version);
+    checks.expect (d.version == VELISTO_VERSION, "version is " VELISTO_VERSION ", the project's", d.version);
     checks.expect (d.category == "Fx" && ! d.isInstrument, "an effect of category Fx", d.category);
     checks.expect (d.pluginFormatName == "VST3", "format is VST3", d.pluginFormatName);
 }

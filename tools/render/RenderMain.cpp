@@ -1,7 +1,8 @@
-// velisto-render: renders audio through the built Velisto.vst3, hosted the way a DAW hosts it.
+// velisto-render: renders audio through Velisto.vst3, hosted the way a DAW hosts it.
 #include "tools/host/PluginHost.h"
 #include "tools/host/Signals.h"
 #include "tools/render/AudioFiles.h"
+#include "tools/render/BundleSearch.h"
 #include "tools/render/ParameterSettings.h"
 #include "tools/render/PitchTable.h"
 #include "tools/render/Plot.h"
@@ -126,6 +127,11 @@ int main (int argc, char* argv[])
         std::cout << renderUsage();
         return ok;
     }
+    if (options.showVersion)
+    {
+        std::cout << renderVersion();
+        return ok;
+    }
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     ParameterSettings parameterSettings;
@@ -159,7 +165,17 @@ int main (int argc, char* argv[])
             return fail (error, cannotWrite);
     }
 
-    const auto bundle = options.bundlePath.isNotEmpty() ? options.bundlePath : PluginHost::builtBundlePath();
+    auto bundle = options.bundlePath;
+    if (bundle.isEmpty())
+    {
+        const auto programFolder = BundleSearch::runningProgramFolder();
+        bundle = BundleSearch::find (programFolder, PluginHost::builtBundlePath());
+        if (bundle.isEmpty())
+            return fail ("cannot load the plug-in: no Velisto.vst3 at "
+                             + BundleSearch::candidates (programFolder, PluginHost::builtBundlePath()).joinIntoString (", ")
+                             + "; name one with --bundle",
+                         pluginFailed);
+    }
     auto plugin = PluginHost::load (bundle, sampleRate, options.blockSize, error);
     if (plugin == nullptr)
         return fail ("cannot load the plug-in: " + error, pluginFailed);
@@ -235,8 +251,8 @@ int main (int argc, char* argv[])
         for (int ch = 0; ch < channels; ++ch)
             peak = std::max (peak, output.getMagnitude (ch, 0, length));
         std::cout << "Rendered " << juce::String (seconds, 2) << " s of " << inputName << " ("
-                  << (channels == 1 ? "mono" : "stereo") << ", " << juce::String (sampleRate, 0) << " Hz) in "
-                  << options.blockSize << "-sample blocks at " << juce::String (options.tempo) << " bpm into "
+                  << (channels == 1 ? "mono" : "stereo") << ", " << juce::String (sampleRate, 0) << " Hz) through "
+                  << bundle << " in " << options.blockSize << "-sample blocks at " << juce::String (options.tempo) << " bpm into "
                   << options.outputPath << ", " << juce::String ((int) (seconds / std::max (renderSeconds, 1e-9)))
                   << " times real time; output peak " << juce::String (juce::Decibels::gainToDecibels (peak), 1)
                   << " dBFS; " << describeSpans (analysis) << "." << std::endl;

@@ -19,11 +19,11 @@ bool isNumber (const juce::String& text)
 
 juce::String renderUsage()
 {
-    return "usage: velisto-render [INPUT] [options]\n"
+    return "Usage: velisto-render [INPUT] [options]\n"
            "\n"
-           "Renders INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo) through the built\n"
-           "Velisto.vst3, loaded the way a DAW loads it, and writes a 32-bit float WAV file.\n"
-           "Without INPUT it renders a built-in sung demo phrase.\n"
+           "Renders INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo) through the\n"
+           "Velisto.vst3 plug-in, loaded the way a DAW loads it, and writes a 32-bit float\n"
+           "WAV file. Without INPUT it renders a built-in sung demo phrase.\n"
            "\n"
            "  -o, --output FILE        output WAV file (default out/output.wav)\n"
            "  --tempo BPM              tempo reported by the host's play head (default 100)\n"
@@ -37,9 +37,17 @@ juce::String renderUsage()
            "                           per 1024-sample window: seconds, hertz, note (0 and - for none)\n"
            "  --demo-input FILE        also write the demo phrase (when no INPUT is given)\n"
            "  --demo-rate HZ           sample rate of the demo phrase (default 44100)\n"
-           "  --bundle PATH            the Velisto.vst3 to load (default: the one this build made)\n"
+           "  --bundle PATH            the Velisto.vst3 to load (default: the one beside this\n"
+           "                           program, else ../lib/vst3/Velisto.vst3 from its folder\n"
+           "                           (/usr/lib/vst3 for /usr/bin), else the one its build made)\n"
            "  -q, --quiet              no progress bar and no summary\n"
-           "  -h, --help               this text\n";
+           "  -h, --help               this text\n"
+           "  --version                the version of velisto-render and the plug-in it was built with\n";
+}
+
+juce::String renderVersion()
+{
+    return juce::String ("velisto-render ") + VELISTO_VERSION + "\n";
 }
 
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error)
@@ -60,6 +68,10 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         if (arg == "-h" || arg == "--help")
         {
             options.showHelp = true;
+        }
+        else if (arg == "--version")
+        {
+            options.showVersion = true;
         }
         else if (arg == "-q" || arg == "--quiet")
         {

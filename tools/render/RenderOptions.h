@@ -13,7 +13,7 @@ struct RenderOptions
     juce::String plotPath;
     juce::String pitchesPath;               // the input's pitch, window by window, as text
     juce::String loadStatePath, saveStatePath;
-    juce::String bundlePath;                // empty: the bundle this build produced
+    juce::String bundlePath;                // empty: found by BundleSearch
     double tempo = 100.0;
     int blockSize = 512;
     double demoSampleRate = 44100.0;
@@ -21,9 +21,13 @@ struct RenderOptions
     juce::StringArray parameterOrder;
     bool quiet = false;
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 // Parses argv; on failure returns nothing and sets `error` to one line naming the problem.
 std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, juce::String& error);
 
 juce::String renderUsage();
+
+// "velisto-render VERSION": the project's version, which the plug-in reports too.
+juce::String renderVersion();

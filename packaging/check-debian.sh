@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs the Debian package on this machine the way a user does, checks it and
+# what it holds, and removes it again, leaving the machine as it was:
+#
+#   packaging/check-debian.sh DEB VERSION HOST_CHECK
+#
+#  1. lintian finds no error and no warning in the package;
+#  2. dpkg -i installs it: the bundle in /usr/lib/vst3, velisto-render in
+#     /usr/bin with its man page, the manual in /usr/share/doc/velisto;
+#  3. the installed velisto-render reports VERSION and, with no --bundle, renders
+#     the built-in demo through /usr/lib/vst3/Velisto.vst3 with the voices sounding;
+#  4. the host check (HOST_CHECK, the build's velisto-host-check) passes on
+#     /usr/lib/vst3/Velisto.vst3;
+#  5. dpkg -r removes every file it installed.
+# The package is removed on any exit, failed or not. A Velisto package that is
+# already installed is left alone: the script refuses to run then. Needs root
+# (or sudo).
+set -euo pipefail
+source "$(dirname "$0")/checks.sh"
+[ $# -eq 3 ] || { echo "usage: $0 DEB VERSION HOST_CHECK" >&2; exit 2; }
+deb=$(realpath "$1") version=$2 host_check=$(realpath "$3")
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+installed() { dpkg-query -W -f='${Status}' velisto 2>/dev/null | grep -q "install ok installed"; }
+if installed; then
+  echo "check-debian: a velisto package is installed already; remove it first (dpkg -r velisto)" >&2
+  exit 1
+fi
+temp=$(mktemp -d)
+cleanup() {
+  if installed; then $SUDO dpkg -r velisto >/dev/null || true; fi
+  rm -rf "$temp"
+}
+trap cleanup EXIT
+# What dpkg -r must give back: whether /usr/lib/vst3 was there before.
+vst3_before=$([ -d /usr/lib/vst3 ] && echo present || echo absent)
+
+echo "check-debian: lintian $(basename "$deb")"
+check "lintian finds no error and no warning" lintian --fail-on error,warning "$deb"
+
+echo "check-debian: dpkg -i $(basename "$deb")"
+check "dpkg -i installs it" $SUDO dpkg -i "$deb"
+check "dpkg knows velisto $version as installed" \
+  test "$(dpkg-query -W -f='${Status} ${Version}' velisto 2>/dev/null)" = "install ok installed $version"
+for file in /usr/lib/vst3/Velisto.vst3/Contents/x86_64-linux/Velisto.so /usr/bin/velisto-render \
+            /usr/share/man/man1/velisto-render.1.gz /usr/share/doc/velisto/manual.html \
+            /usr/share/doc/velisto/copyright; do
+  check "$file is installed" test -f "$file"
+done
+check "velisto-render is the one on the PATH" test "$(command -v velisto-render)" = /usr/bin/velisto-render
+check "velisto-render --version says $version" test "$(velisto-render --version)" = "velisto-render $version"
+# roff writes each option's dashes as \-\-.
+man_page_names() { zcat /usr/share/man/man1/velisto-render.1.gz | grep -qF -- "\\-\\-$1"; }
+check "the man page describes --bundle" man_page_names bundle
+check "the man page describes --version" man_page_names version
+
+summary=$temp/render.txt
+renders_demo() {
+  (cd "$temp" && velisto-render --demo-input demo-input.wav -o demo-output.wav --plot demo.png) > "$summary"
+}
+check "velisto-render renders the demo" renders_demo
+sed 's/^/      /' "$summary"
+check "it loaded /usr/lib/vst3/Velisto.vst3 by itself" grep -q ' through /usr/lib/vst3/Velisto.vst3 in ' "$summary"
+check "the voices sounded" grep -q 'the generated voices sounded at ' "$summary"
+check "it wrote the output and the plot" test -s "$temp/demo-output.wav" -a -s "$temp/demo.png"
+check "the host check passes on /usr/lib/vst3/Velisto.vst3" host_check_passes "$host_check" /usr/lib/vst3/Velisto.vst3
+
+echo "check-debian: dpkg -r velisto"
+listed=$temp/files.txt
+dpkg-query -L velisto > "$listed"
+check "dpkg -r removes it" $SUDO dpkg -r velisto
+check "dpkg knows it as removed" bash -c '! dpkg-query -W -f="\${Status}" velisto 2>/dev/null | grep -q "install ok installed"'
+leftover() { while read -r path; do [ ! -f "$path" ] || echo "$path"; done < "$listed"; }
+check "none of its files is left" test -z "$(leftover)"
+check "/usr/lib/vst3 is $vst3_before as before" \
+  test "$([ -d /usr/lib/vst3 ] && echo present || echo absent)" = "$vst3_before"
+
+finish check-debian

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Unpacks the Linux tarball the way a user does and uses what it holds:
+#
+#   packaging/check-tarball.sh TARBALL VERSION HOST_CHECK
+#
+#  1. it unpacks into one folder, Velisto-VERSION-linux-x86_64, that holds the
+#     bundle, velisto-render, its man page, the manual and the copyright notice;
+#  2. the host check (HOST_CHECK, the build's velisto-host-check) passes on the
+#     unpacked bundle;
+#  3. the unpacked velisto-render reports VERSION and, with no --bundle, renders
+#     the built-in demo through the bundle beside it.
+set -euo pipefail
+source "$(dirname "$0")/checks.sh"
+[ $# -eq 3 ] || { echo "usage: $0 TARBALL VERSION HOST_CHECK" >&2; exit 2; }
+tarball=$(realpath "$1") version=$2 host_check=$(realpath "$3")
+temp=$(mktemp -d)
+trap 'rm -rf "$temp"' EXIT
+folder=$temp/Velisto-$version-linux-x86_64
+
+echo "check-tarball: tar -xzf $(basename "$tarball")"
+check "it unpacks" tar -xzf "$tarball" -C "$temp"
+check "into the one folder $(basename "$folder")" test "$(ls "$temp")" = "$(basename "$folder")"
+check "which holds the bundle, velisto-render, its man page, the manual and COPYRIGHT" \
+  test "$(cd "$folder" && ls | tr '\n' ' ')" = "COPYRIGHT Velisto-Manual.html Velisto.vst3 velisto-render velisto-render.1 "
+check "the host check passes on the unpacked bundle" host_check_passes "$host_check" "$folder/Velisto.vst3"
+check "velisto-render --version says $version" test "$("$folder/velisto-render" --version)" = "velisto-render $version"
+summary=$temp/render.txt
+renders_demo() { (cd "$temp" && "$folder/velisto-render" -o demo-output.wav) > "$summary"; }
+check "velisto-render renders the demo" renders_demo
+sed 's/^/      /' "$summary"
+check "through the bundle beside it" grep -q " through $folder/Velisto.vst3 in " "$summary"
+check "and the voices sounded" grep -q 'the generated voices sounded at ' "$summary"
+
+finish check-tarball

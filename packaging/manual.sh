@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Writes the user manual from the README's parts for musicians, so that the two
+# never say different things: the opening paragraph, "Install" and "Using
+# Velisto" (the controls, the demo, the behaviour limits).
+#
+#   packaging/manual.sh VERSION OUT_DIR
+#
+# OUT_DIR/Velisto-Manual.md    the Markdown, with the pictures it shows beside it
+# OUT_DIR/Velisto-Manual.html  the same rendered by cmark-gfm, pictures embedded,
+#                              so that the one file can travel on its own
+# Fails when the README's install text names another version than VERSION.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ $# -eq 2 ] || { echo "usage: $0 VERSION OUT_DIR" >&2; exit 2; }
+version=$1 out=$2
+mkdir -p "$out"
+
+# A section of the README: its heading line up to the next heading of the same
+# or a higher level (code blocks are skipped, their "#" lines are no headings).
+section() {
+  awk -v wanted="$1" '
+    /^```/ { fence = !fence }
+    !fence && /^#+ / {
+      level = length($1)
+      if (inside && level <= depth) exit
+      if (substr($0, level + 2) == wanted) { inside = 1; depth = level }
+    }
+    inside { print }
+  ' README.md
+}
+# The opening paragraph: the lines after the title up to the first blank line.
+opening=$(awk 'NR > 2 && /^$/ { exit } NR > 2 { print }' README.md)
+install=$(section "Install")
+using=$(section "Using Velisto")
+[ -n "$opening" ] && [ -n "$install" ] && [ -n "$using" ] \
+  || { echo "manual: the README lacks its opening, Install or Using Velisto" >&2; exit 1; }
+
+# The download names in the install text carry a version: it must be this one.
+named=$(grep -oE '(Velisto-|velisto_)[0-9]+\.[0-9]+\.[0-9]+' <<<"$install" | sed -E 's/^(Velisto-|velisto_)//' | sort -u)
+if [ "$named" != "$version" ]; then
+  echo "manual: the README's Install section names version(s) $(echo $named), the project is $version" >&2
+  exit 1
+fi
+
+md=$out/Velisto-Manual.md
+{
+  printf '# Velisto %s: user manual\n\n%s\n\n%s\n\n%s\n' "$version" "$opening" "$install" "$using"
+} | sed 's|](docs/\([a-z]*\.png\))|](\1)|' > "$md"
+
+# The pictures the manual shows, beside the Markdown.
+pictures=$(grep -oE '\]\([a-z]+\.png\)' "$md" | tr -d '])(' | sort -u)
+for picture in $pictures; do
+  install -m 644 "docs/$picture" "$out/$picture"
+done
+
+# HTML: cmark-gfm for the GitHub tables, then each picture inlined as a data URI.
+body=$(cmark-gfm --extension table --extension autolink "$md")
+embed=$(mktemp)
+trap 'rm -f "$embed"' EXIT
+for picture in $pictures; do
+  printf 's|src="%s"|src="data:image/png;base64,%s"|\n' "$picture" "$(base64 -w0 "docs/$picture")"
+done > "$embed"
+{
+  cat <<HEAD
+<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Velisto $version: user manual</title>
+<style>
+body { font-family: system-ui, sans-serif; line-height: 1.5; max-width: 56em; margin: 2em auto; padding: 0 1em; color: #1d1f24; }
+img { max-width: 100%; }
+table { border-collapse: collapse; margin: 1em 0; }
+th, td { border: 1px solid #c8ccd4; padding: 0.3em 0.6em; vertical-align: top; text-align: left; }
+th { background: #eef0f4; }
+code, pre { font-family: ui-monospace, monospace; background: #f3f4f7; }
+pre { padding: 0.6em 0.8em; overflow-x: auto; }
+</style>
+</head>
+<body>
+HEAD
+  sed -f "$embed" <<<"$body"
+  printf '</body>\n</html>\n'
+} > "$out/Velisto-Manual.html"

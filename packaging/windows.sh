@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Makes the Windows downloads from a built Windows bundle and the manual:
+#
+#   packaging/windows.sh VERSION BUNDLE MANUAL_HTML WORK_DIR OUT_DIR
+#
+# OUT_DIR/Velisto-VERSION-windows-x64-setup.exe   the NSIS installer (Velisto.nsi)
+# OUT_DIR/Velisto-VERSION-windows-x64.zip         the bundle and the manual
+# The DLL is stripped of its symbols on the way (the build's stays as it is).
+# Needs SOURCE_DATE_EPOCH.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/reproducible.sh"
+[ $# -eq 5 ] || { echo "usage: $0 VERSION BUNDLE MANUAL_HTML WORK_DIR OUT_DIR" >&2; exit 2; }
+version=$1 bundle=$2 manual=$3 work=$4 out=$5
+: "${SOURCE_DATE_EPOCH:?}"
+
+stage=$work/windows
+rm -rf "$stage"
+mkdir -p "$stage" "$out"
+cp -r "$bundle" "$stage/Velisto.vst3"
+dll=$stage/Velisto.vst3/Contents/x86_64-win/Velisto.vst3
+# binutils stamps the PE header with SOURCE_DATE_EPOCH instead of the time now.
+x86_64-w64-mingw32-strip --strip-unneeded "$dll"
+cp "$manual" "$stage/Velisto-Manual.html"
+normalize_tree "$stage"
+
+make_zip "$out/Velisto-$version-windows-x64.zip" "$stage"
+
+size_kb=$(du -sk --apparent-size "$stage" | cut -f1)
+makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DSIZE_KB="$size_kb" \
+  -DOUTFILE="$out/Velisto-$version-windows-x64-setup.exe" "$here/windows/Velisto.nsi"
