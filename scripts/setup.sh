@@ -17,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
   xvfb xauth x11-utils imagemagick
+  libjack-jackd2-dev jackd2 xdotool
 )
 for option in "$@"; do
   case "$option" in

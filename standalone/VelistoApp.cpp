@@ -1,0 +1,89 @@
+// The Velisto app: the plug-in's processor and editor in the framework's
+// standalone window (audio settings, "mute audio input", settings file), with
+// an application class of our own. The framework's default class saves the
+// plug-in's state only when the window is closed; this one saves it on every
+// way out (window closed, SIGTERM, Ctrl+C in a terminal, the system's quit),
+// and when no audio device opens at the start it shows the audio settings
+// instead of an app that is silent for no visible reason.
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "standalone/TerminationRequest.h"
+
+namespace
+{
+class VelistoApp : public juce::JUCEApplication
+{
+public:
+    VelistoApp()
+    {
+        // ~/.config/Velisto.settings on Linux, %APPDATA%\Velisto.settings on
+        // Windows: the audio device, "mute audio input", the window's position
+        // and the plug-in's state.
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+       #if JUCE_LINUX || JUCE_BSD
+        options.folderName = "~/.config";
+       #endif
+        settings.setStorageParameters (options);
+    }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        // The window's own constructor opens the audio device saved last time
+        // (or the system's default) and restores the plug-in's state.
+        window = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            settings.getUserSettings(), false);
+        window->setVisible (true);
+
+        termination = std::make_unique<TerminationRequest> ([this] { systemRequestedQuit(); });
+
+        if (window->getDeviceManager().getCurrentAudioDevice() == nullptr)
+            window->pluginHolder->showAudioSettingsDialog();
+    }
+
+    void systemRequestedQuit() override
+    {
+        // An open dialog (the audio settings, a file chooser) is closed first;
+        // the quit is asked for again once it has gone.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+            return;
+        }
+        quit();
+    }
+
+    void shutdown() override
+    {
+        termination = nullptr;
+        if (window != nullptr)
+        {
+            window->pluginHolder->savePluginState();
+            // Closing the audio device stores its settings too.
+            window = nullptr;
+        }
+        settings.saveIfNeeded();
+    }
+
+private:
+    juce::ApplicationProperties settings;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<TerminationRequest> termination;
+};
+}
+
+JUCE_CREATE_APPLICATION_DEFINE (VelistoApp)

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# The app as a user meets it, one case per run (CTest runs each on its own):
+#
+#   app_test.sh CASE APP TOOLS_DIR RENDER WORK_DIR
+#
+#   jack_answer               a JACK server (dummy backend) of this test's own; the app
+#                             on it (settings: JACK, mute off, Mix 100 %); our client
+#                             plays the demo phrase into it and records it; the answer
+#                             is checked against the render tool's for the same input
+#   no_audio_server           no audio server and no settings: the app stays up and
+#                             shows its audio settings; SIGTERM then quits it cleanly
+#                             and leaves a settings file
+#   window_close              the app on JACK, its window moved, closed with its own
+#                             close button: exit 0, the position and state saved
+#   sigterm                   the same, ended with SIGTERM
+#   settings_survive_restart  a second start reads what the first one saved: the
+#                             audio device, the window's position, the state
+#
+# Needs a display (scripts/test.sh runs CTest under scripts/with-display.sh) and
+# Debian's jackd2 and xdotool. Everything lives in WORK_DIR: HOME (so the
+# settings file is WORK_DIR/home/.config/Velisto.settings), logs, recordings and
+# screenshots, which stay there for a look after a failure.
+set -euo pipefail
+case_name=$1 app=$2 tools=$3 render=$4 work=$5
+
+rm -rf "$work"
+mkdir -p "$work/home/.config"
+cd "$work"
+export HOME="$work/home"
+settings="$HOME/.config/Velisto.settings"
+# A server name of our own: no other JACK server or test run can answer, and
+# no client starts a server by itself.
+export JACK_DEFAULT_SERVER="velisto-test-$$-$case_name"
+export JACK_NO_START_SERVER=1
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+note() { echo "-- $*"; }
+[ -n "${DISPLAY:-}" ] || fail "no display: run under scripts/with-display.sh"
+
+jack_pid="" app_pid=""
+cleanup() {
+  # Only the processes this script started, by their ids.
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill -KILL "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$jack_pid" ] && kill -0 "$jack_pid" 2>/dev/null; then kill -TERM "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+start_jack() {
+  jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > jackd.log 2>&1 &
+  jack_pid=$!
+  for _ in $(seq 100); do
+    if jack_lsp > /dev/null 2>&1; then note "JACK server $JACK_DEFAULT_SERVER is up"; return; fi
+    kill -0 "$jack_pid" 2>/dev/null || { cat jackd.log >&2; fail "jackd did not start"; }
+    sleep 0.1
+  done
+  cat jackd.log >&2
+  fail "the JACK server did not answer"
+}
+
+run=0
+start_app() {
+  run=$((run + 1))
+  "$app" > "app-$run.log" 2>&1 &
+  app_pid=$!
+  window=""
+  for _ in $(seq 300); do
+    kill -0 "$app_pid" 2>/dev/null || { cat "app-$run.log" >&2; fail "the app ended while starting"; }
+    window=$(xdotool search --name '^Velisto$' 2>/dev/null | head -n 1 || true)
+    if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "IsViewable"; then
+      note "the app's window is up ($window)"
+      return
+    fi
+    sleep 0.1
+  done
+  fail "the app's window did not appear"
+}
+
+wait_for_ports() {
+  for _ in $(seq 300); do
+    if jack_lsp 2>/dev/null | grep -qx "Velisto:out_2"; then note "the app is on JACK"; return; fi
+    sleep 0.1
+  done
+  jack_lsp >&2 || true
+  fail "the app did not open its JACK ports"
+}
+
+# Waits for the app to end by itself; it must exit with 0 (no signal, no core).
+expect_clean_exit() {
+  local how=$1
+  for _ in $(seq 200); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the app did not quit within 20 s of $how"
+  local rc=0
+  wait "$app_pid" || rc=$?
+  app_pid=""
+  [ "$rc" -eq 0 ] || { cat "app-$run.log" >&2; fail "the app exited with $rc after $how"; }
+  note "the app quit cleanly after $how"
+}
+
+screenshot() { import -window "$1" "$2" && note "screenshot $work/$2"; }
+
+close_with_button() {
+  # The close button is drawn by the window itself, at the right of its title
+  # bar: click it as a user does.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" $((WIDTH - 12)) 12 click 1
+}
+
+move_window() {
+  xdotool windowmove --sync "$window" "$1" "$2"
+  sleep 0.5
+}
+
+setting() { "$tools/velisto_app_settings" print "$settings" | grep -x "$1" > /dev/null; }
+
+expect_settings() {
+  "$tools/velisto_app_settings" print "$settings" > "settings-after-$run.txt" || fail "no settings file after run $run"
+  for line in "$@"; do
+    grep -qx -- "$line" "settings-after-$run.txt" || { cat "settings-after-$run.txt" >&2; fail "the settings file lacks $line"; }
+  done
+  note "the settings file holds $*"
+}
+
+case "$case_name" in
+jack_answer)
+  start_jack
+  "$tools/velisto_app_settings" write "$settings" --jack --mute off --set Mix=1
+  start_app
+  wait_for_ports
+  screenshot "$window" app-window.png
+  "$tools/velisto_jack_phrase" Velisto played.wav recorded.wav
+  "$render" played.wav -o reference.wav --set Mix=1 -q
+  "$tools/velisto_app_answer_check" played.wav recorded.wav reference.wav
+  kill -TERM "$app_pid"
+  expect_clean_exit SIGTERM
+  ;;
+no_audio_server)
+  [ ! -e "$settings" ] || fail "a settings file is there already"
+  start_app
+  dialog=""
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || { cat "app-$run.log" >&2; fail "the audio settings did not open"; }
+  sleep 2
+  kill -0 "$app_pid" 2>/dev/null || fail "the app ended with its settings open"
+  import -window root no-audio-server.png && note "screenshot $work/no-audio-server.png"
+  note "with no audio server the app stays up and shows its audio settings"
+  kill -TERM "$app_pid"
+  expect_clean_exit "SIGTERM with the settings open"
+  expect_settings "shouldMuteInput=on" "Mix=0.5"
+  ;;
+window_close | sigterm)
+  start_jack
+  "$tools/velisto_app_settings" write "$settings" --jack --mute off --window 100,100 --set Voices=4
+  start_app
+  wait_for_ports
+  move_window 220 160
+  if [ "$case_name" = window_close ]; then
+    close_with_button
+    expect_clean_exit "a click on the close button"
+  else
+    kill -TERM "$app_pid"
+    expect_clean_exit SIGTERM
+  fi
+  expect_settings "deviceType=JACK" "shouldMuteInput=off" "window=220,160" "Voices=4"
+  ;;
+settings_survive_restart)
+  start_jack
+  "$tools/velisto_app_settings" write "$settings" --jack --mute off --window 100,100 --set Voices=3 --set Chaos=0.2
+  start_app
+  wait_for_ports
+  move_window 260 140
+  kill -TERM "$app_pid"
+  expect_clean_exit SIGTERM
+  cp "$settings" settings-after-run-1.xml
+  # The second start: the device, the position and the state come from the file.
+  start_app
+  wait_for_ports
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$X" -eq 260 ] && [ "$Y" -eq 140 ] || fail "the second start's window is at $X,$Y, not where the first left it (260,140)"
+  note "the second start's window is where the first one left it"
+  close_with_button
+  expect_clean_exit "a click on the close button"
+  expect_settings "deviceType=JACK" "shouldMuteInput=off" "window=260,140" "Voices=3" "Chaos=0.2"
+  ;;
+*)
+  fail "unknown case $case_name"
+  ;;
+esac
+echo "PASS: $case_name"
