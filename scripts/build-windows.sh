@@ -8,6 +8,8 @@
 # Output (build folder: build-win/, or $VELISTO_WINDOWS_BUILD):
 #   build-win/velisto/Velisto_artefacts/Release/VST3/Velisto.vst3   the bundle
 #   build-win/velisto/tools/velisto-host-check.exe, velisto-host.exe
+#   build-win/velisto/Velisto_artefacts/Release/Standalone/Velisto.exe   the app
+#   build-win/app-window.png   the app's window under Wine (the check's picture)
 #
 # Runs as root or with sudo on Debian 12. Everything comes from Debian's package
 # archive: the compilers, Wine, and the sources of libpng and libjpeg-turbo, which
@@ -150,11 +152,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DVELISTO_BUILD_TESTS=OFF >/dev/null
 fi
 step "building"
-cmake --build "$build" -j"$jobs" --target Velisto_VST3 velisto-host velisto-host-check
+cmake --build "$build" -j"$jobs" --target Velisto_VST3 Velisto_Standalone velisto-host velisto-host-check
 
 bundle=$build/Velisto_artefacts/Release/VST3/Velisto.vst3
 dll=$bundle/Contents/x86_64-win/Velisto.vst3
 check_exe=$build/tools/velisto-host-check.exe
+app_exe=$build/Velisto_artefacts/Release/Standalone/Velisto.exe
 
 # --- What the DLL exports and imports --------------------------------------------
 # A VST3 module's entry points, and nothing but Windows' own DLLs to load: the
@@ -173,6 +176,7 @@ system_dlls=(
   dwrite.dll dxgi.dll gdi32.dll imm32.dll iphlpapi.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll
   opengl32.dll rpcrt4.dll setupapi.dll shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll
   version.dll wininet.dll winmm.dll winspool.drv ws2_32.dll wsock32.dll
+  avrt.dll dsound.dll ksuser.dll
 )
 problems=()
 [ "$file_format" = "pei-x86-64" ] || problems+=("not a PE32+ x86-64 image ($file_format)")
@@ -184,6 +188,16 @@ while read -r lib; do
   lower=$(tr '[:upper:]' '[:lower:]' <<<"$lib")
   [[ " ${system_dlls[*]} " == *" $lower "* ]] || problems+=("imports $lib, not a Windows system DLL")
 done <<<"$imports"
+# The app, the same way: a PE32+ program that loads nothing but Windows' DLLs.
+app_dump=$($triple-objdump -p "$app_exe")
+app_imports=$(printf '%s\n' "$app_dump" | sed -n 's/^[[:space:]]*DLL Name: //p')
+echo "app imports: $(echo $app_imports)"
+grep -q 'file format pei-x86-64' <<<"$app_dump" || problems+=("the app is not a PE32+ x86-64 image")
+while read -r lib; do
+  [ -n "$lib" ] || continue
+  lower=$(tr '[:upper:]' '[:lower:]' <<<"$lib")
+  [[ " ${system_dlls[*]} " == *" $lower "* ]] || problems+=("the app imports $lib, not a Windows system DLL")
+done <<<"$app_imports"
 if [ ${#problems[@]} -gt 0 ]; then
   printf 'build-windows: %s\n' "${problems[@]}" >&2
   exit 1
@@ -211,5 +225,13 @@ xvfb-run -a bash -c 'wine "$0" "$1"; status=$?; wineserver -w; exit $status' "$c
   | tr -d '\r'
 status=${PIPESTATUS[0]}
 set -e
+[ "$status" -eq 0 ] || { step "done"; exit $status; }
+
+# --- The app under Wine --------------------------------------------------------------
+# Started as on a first start (no settings file in the prefix), its window
+# drawn and pictured, then closed with its own close button; it must exit with 0.
+step "starting the app under Wine"
+rm -f "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Velisto.settings
+xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/windows-app-check.sh "$app_exe" "$out/app-window.png"
 step "done"
-exit $status
+

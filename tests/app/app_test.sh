@@ -14,7 +14,8 @@
 #                             close button: exit 0, the position and state saved
 #   sigterm                   the same, ended with SIGTERM
 #   settings_survive_restart  a second start reads what the first one saved: the
-#                             audio device, the window's position, the state
+#                             audio device, the window's position, the state (its
+#                             Tempo too: without a play head the app keeps its own)
 #
 # Needs a display (scripts/test.sh runs CTest under scripts/with-display.sh) and
 # Debian's jackd2 and xdotool. Everything lives in WORK_DIR: HOME (so the
@@ -129,8 +130,12 @@ jack_answer)
   "$tools/velisto_app_settings" write "$settings" --jack --mute off --set Mix=1
   start_app
   wait_for_ports
-  screenshot "$window" app-window.png
-  "$tools/velisto_jack_phrase" Velisto played.wav recorded.wav
+  "$tools/velisto_jack_phrase" Velisto played.wav recorded.wav &
+  client_pid=$!
+  # The window while it answers the first phrase.
+  sleep 7
+  screenshot "$window" app-answering.png
+  wait "$client_pid" || fail "the JACK client failed"
   "$render" played.wav -o reference.wav --set Mix=1 -q
   "$tools/velisto_app_answer_check" played.wav recorded.wav reference.wav
   kill -TERM "$app_pid"
@@ -171,7 +176,7 @@ window_close | sigterm)
   ;;
 settings_survive_restart)
   start_jack
-  "$tools/velisto_app_settings" write "$settings" --jack --mute off --window 100,100 --set Voices=3 --set Chaos=0.2
+  "$tools/velisto_app_settings" write "$settings" --jack --mute off --window 100,100 --set Voices=3 --set Chaos=0.2 --set Tempo=90
   start_app
   wait_for_ports
   move_window 260 140
@@ -186,7 +191,7 @@ settings_survive_restart)
   note "the second start's window is where the first one left it"
   close_with_button
   expect_clean_exit "a click on the close button"
-  expect_settings "deviceType=JACK" "shouldMuteInput=off" "window=260,140" "Voices=3" "Chaos=0.2"
+  expect_settings "deviceType=JACK" "shouldMuteInput=off" "window=260,140" "Voices=3" "Chaos=0.2" "Tempo=90"
   ;;
 *)
   fail "unknown case $case_name"

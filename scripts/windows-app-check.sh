@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts the Windows app under Wine on the current (virtual) display, keeps a
+# picture of its window, and closes it as a user does: the audio settings
+# (open when Wine offers no audio device) with Escape, then the window with its
+# close button. Fails unless the app drew its window and exited with 0.
+#
+#   scripts/windows-app-check.sh Velisto.exe PICTURE.png
+#
+# Run by scripts/build-windows.sh (with its WINEPREFIX) under xvfb-run.
+set -euo pipefail
+exe=$1 picture=$2
+fail() { echo "windows-app-check: FAIL: $*" >&2; exit 1; }
+
+wine "$exe" &
+pid=$!
+window=""
+for _ in $(seq 600); do
+  kill -0 "$pid" 2>/dev/null || fail "the app ended while starting"
+  window=$(xdotool search --name '^Velisto$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && break
+  window=""
+  sleep 0.1
+done
+[ -n "$window" ] || fail "the app's window did not appear within 60 s"
+sleep 2
+import -window "$window" "$picture"
+echo "windows-app-check: the app's window is up; picture in $picture"
+
+dialog=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null | head -n 1 || true)
+if [ -n "$dialog" ]; then
+  echo "windows-app-check: the audio settings are open (no audio device); closing them"
+  xdotool mousemove --window "$dialog" 20 20 click 1 key --window "$dialog" Escape
+  sleep 1
+fi
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" $((WIDTH - 12)) 12 click 1
+for _ in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  import -window root "${picture%.png}-stuck.png" || true
+  kill -TERM "$pid" 2>/dev/null || true
+  fail "the app did not quit within 30 s of a click on its close button (screen in ${picture%.png}-stuck.png)"
+fi
+status=0
+wait "$pid" || status=$?
+wineserver -w
+[ "$status" -eq 0 ] || fail "the app exited with $status"
+echo "windows-app-check: the app quit cleanly"
