@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Makes the Linux tarball for other distributions than Debian's:
 #
-#   packaging/tarball.sh VERSION BUNDLE RENDER MAN_PAGE MANUAL_HTML WORK_DIR OUT_DIR
+#   packaging/tarball.sh VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML WORK_DIR OUT_DIR
 #
 # OUT_DIR/Velisto-VERSION-linux-x86_64.tar.gz, one folder of that name holding
 #   Velisto.vst3 (to copy into ~/.vst3 or /usr/local/lib/vst3), velisto-render
-#   (it loads the bundle beside it), velisto-render.1, Velisto-Manual.html and
-#   COPYRIGHT.
+#   (it loads the bundle beside it), velisto-render.1, the app velisto with
+#   velisto.1, its menu entry velisto.desktop and icon velisto.png,
+#   Velisto-Manual.html and COPYRIGHT.
 # The binaries are stripped as in the Debian package. Needs SOURCE_DATE_EPOCH.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/reproducible.sh"
-[ $# -eq 7 ] || { echo "usage: $0 VERSION BUNDLE RENDER MAN_PAGE MANUAL_HTML WORK_DIR OUT_DIR" >&2; exit 2; }
-version=$1 bundle=$2 render=$3 manpage=$4 manual=$5 work=$6 out=$7
+[ $# -eq 8 ] || { echo "usage: $0 VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML WORK_DIR OUT_DIR" >&2; exit 2; }
+version=$1 bundle=$2 render=$3 app=$4 manpage=$5 manual=$6 work=$7 out=$8
 : "${SOURCE_DATE_EPOCH:?}"
 
 name=Velisto-$version-linux-x86_64
@@ -21,9 +22,11 @@ rm -rf "$work/tarball"
 mkdir -p "$stage" "$out"
 cp -r "$bundle" "$stage/Velisto.vst3"
 cp "$render" "$stage/velisto-render"
+cp "$app" "$stage/velisto"
+cp "$here/linux/velisto.1" "$here/linux/velisto.desktop" "$here/../assets/app/velisto.png" "$stage/"
 module=$stage/Velisto.vst3/Contents/x86_64-linux/Velisto.so
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$module"
-strip --remove-section=.comment --remove-section=.note "$stage/velisto-render"
+strip --remove-section=.comment --remove-section=.note "$stage/velisto-render" "$stage/velisto"
 chmod 644 "$module"
 cp "$manpage" "$stage/velisto-render.1"
 cp "$manual" "$stage/Velisto-Manual.html"

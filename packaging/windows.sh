@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Makes the Windows downloads from a built Windows bundle and the manual:
+# Makes the Windows downloads from a built Windows bundle, the app and the manual:
 #
-#   packaging/windows.sh VERSION BUNDLE MANUAL_HTML WORK_DIR OUT_DIR
+#   packaging/windows.sh VERSION BUNDLE APP_EXE MANUAL_HTML WORK_DIR OUT_DIR
 #
 # OUT_DIR/Velisto-VERSION-windows-x64-setup.exe   the NSIS installer (Velisto.nsi)
-# OUT_DIR/Velisto-VERSION-windows-x64.zip         the bundle and the manual
-# The DLL is stripped of its symbols on the way (the build's stays as it is).
+# OUT_DIR/Velisto-VERSION-windows-x64.zip         the bundle, the app and the manual
+# The DLL and the app are stripped of their symbols on the way (the build's stay
+# as they are).
 # Needs SOURCE_DATE_EPOCH.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/reproducible.sh"
-[ $# -eq 5 ] || { echo "usage: $0 VERSION BUNDLE MANUAL_HTML WORK_DIR OUT_DIR" >&2; exit 2; }
-version=$1 bundle=$2 manual=$3 work=$4 out=$5
+[ $# -eq 6 ] || { echo "usage: $0 VERSION BUNDLE APP_EXE MANUAL_HTML WORK_DIR OUT_DIR" >&2; exit 2; }
+version=$1 bundle=$2 app=$3 manual=$4 work=$5 out=$6
 : "${SOURCE_DATE_EPOCH:?}"
 
 stage=$work/windows
@@ -21,6 +22,8 @@ cp -r "$bundle" "$stage/Velisto.vst3"
 dll=$stage/Velisto.vst3/Contents/x86_64-win/Velisto.vst3
 # binutils stamps the PE header with SOURCE_DATE_EPOCH instead of the time now.
 x86_64-w64-mingw32-strip --strip-unneeded "$dll"
+cp "$app" "$stage/Velisto.exe"
+x86_64-w64-mingw32-strip --strip-unneeded "$stage/Velisto.exe"
 cp "$manual" "$stage/Velisto-Manual.html"
 normalize_tree "$stage"
 

@@ -3,9 +3,9 @@
 # the release downloads into dist/:
 #
 #   dist/Velisto-VERSION-windows-x64-setup.exe   NSIS installer (packaging/windows/Velisto.nsi)
-#   dist/Velisto-VERSION-windows-x64.zip         the Windows bundle and the manual
+#   dist/Velisto-VERSION-windows-x64.zip         the Windows bundle, the app and the manual
 #   dist/velisto_VERSION_amd64.deb               Debian package (packaging/debian.sh)
-#   dist/Velisto-VERSION-linux-x86_64.tar.gz     the Linux bundle, velisto-render, the manuals
+#   dist/Velisto-VERSION-linux-x86_64.tar.gz     the Linux bundle, velisto-render, the app, the manuals
 #   dist/SHA256SUMS
 #
 #   scripts/package.sh              build what is missing or out of date (build/, build-win/), then package
@@ -34,16 +34,18 @@ bash scripts/setup.sh --packaging
 
 linux_bundle=build/Velisto_artefacts/Release/VST3/Velisto.vst3
 render=build/tools/velisto-render
+app=build/Velisto_artefacts/Release/Standalone/velisto
 windows_build=${VELISTO_WINDOWS_BUILD:-$root/build-win}/velisto
 windows_bundle=$windows_build/Velisto_artefacts/Release/VST3/Velisto.vst3
+windows_app=$windows_build/Velisto_artefacts/Release/Standalone/Velisto.exe
 if [ "$build" -eq 1 ]; then
-  step "building the Linux bundle and velisto-render"
-  bash scripts/build.sh Velisto_VST3 velisto-render velisto-host-check
+  step "building the Linux bundle, velisto-render and the app"
+  bash scripts/build.sh Velisto_VST3 velisto-render velisto-host-check Velisto_Standalone
   step "building the Windows bundle"
   bash scripts/build-windows.sh --no-check
 fi
-for needed in "$linux_bundle/Contents/x86_64-linux/Velisto.so" "$render" \
-              "$windows_bundle/Contents/x86_64-win/Velisto.vst3"; do
+for needed in "$linux_bundle/Contents/x86_64-linux/Velisto.so" "$render" "$app" \
+              "$windows_bundle/Contents/x86_64-win/Velisto.vst3" "$windows_app"; do
   [ -f "$needed" ] || { echo "package: $needed is missing: build it first (or run without --no-build)" >&2; exit 1; }
 done
 
@@ -72,11 +74,11 @@ names=("Velisto-$version-windows-x64-setup.exe" "Velisto-$version-windows-x64.zi
 for name in "${names[@]}" SHA256SUMS; do rm -f "$dist/$name"; done
 
 step "Windows installer and zip"
-bash packaging/windows.sh "$version" "$windows_bundle" "$manual" "$work" "$dist"
+bash packaging/windows.sh "$version" "$windows_bundle" "$windows_app" "$manual" "$work" "$dist"
 step "Debian package"
-bash packaging/debian.sh "$version" "$linux_bundle" "$render" "$work/velisto-render.1" "$manual" "$work" "$dist"
+bash packaging/debian.sh "$version" "$linux_bundle" "$render" "$app" "$work/velisto-render.1" "$manual" "$work" "$dist"
 step "tarball"
-bash packaging/tarball.sh "$version" "$linux_bundle" "$render" "$work/velisto-render.1" "$manual" "$work" "$dist"
+bash packaging/tarball.sh "$version" "$linux_bundle" "$render" "$app" "$work/velisto-render.1" "$manual" "$work" "$dist"
 
 (cd "$dist" && sha256sum "${names[@]}" > SHA256SUMS)
 step "done"

@@ -24,6 +24,7 @@ done
 [ -n "$window" ] || fail "the app's window did not appear within 60 s"
 sleep 2
 import -window "$window" "$picture"
+import -window root "${picture%.png}-screen.png"
 echo "windows-app-check: the app's window is up; picture in $picture"
 
 dialog=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null | head -n 1 || true)

@@ -2,14 +2,18 @@
 // buttons) with JUCE's software renderer and writes them as PNG files into the
 // folder given on the command line (default: ./assets). The plug-in embeds
 // the files it finds there, so after a redraw the next build picks them up.
+// The app's icon goes into the subfolder app/, which the plug-in does not embed:
+// the app's build and the packages take it from there.
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include "editor/Fonts.h"
 
+#include <cmath>
 #include <functional>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -147,6 +151,66 @@ namespace
                                                          juce::PathStrokeType::rounded));
         });
     }
+
+    //==========================================================================
+    // The app's icon: the editor in small. The three section colours as a band
+    // on the left, the note display's navy with its dotted rows, and the string
+    // the display draws from a sung note to an answered one.
+
+    juce::Image drawAppIcon (int size)
+    {
+        return drawn (size, size, [size] (juce::Graphics& g)
+        {
+            const float s = (float) size;
+            const juce::Rectangle<float> tile { s * 0.04f, s * 0.04f, s * 0.92f, s * 0.92f };
+            const float corner = s * 0.18f;
+
+            juce::Path shape;
+            shape.addRoundedRectangle (tile, corner);
+            g.saveState();
+            g.reduceClipRegion (shape);
+            g.setColour (palette::navy);
+            g.fillRect (tile);
+            const float band = tile.getWidth() * 0.13f;
+            g.setColour (palette::rhythm); g.fillRect (tile.getX(), tile.getY(), band, tile.getHeight() / 3.0f);
+            g.setColour (palette::pitch);  g.fillRect (tile.getX(), tile.getY() + tile.getHeight() / 3.0f, band, tile.getHeight() / 3.0f);
+            g.setColour (palette::synth);  g.fillRect (tile.getX(), tile.getY() + tile.getHeight() * 2.0f / 3.0f, band, tile.getHeight() / 3.0f);
+
+            // Dotted rows, as between the note display's pitch rows.
+            const float left = tile.getX() + band + s * 0.06f, right = tile.getRight() - s * 0.06f;
+            const float dot = juce::jmax (1.0f, s / 128.0f);
+            g.setColour (palette::light.withAlpha (0.55f));
+            for (int row = 1; row <= 5; ++row)
+            {
+                const float y = tile.getY() + tile.getHeight() * (float) row / 6.0f;
+                for (float x = left; x < right; x += dot * 2.0f)
+                    g.fillRect (x, y, dot, dot);
+            }
+
+            // The string: from the sung note's row, low, up to the answer's row.
+            juce::Path string;
+            const float y0 = tile.getY() + tile.getHeight() * 5.0f / 6.0f;
+            const float y1 = tile.getY() + tile.getHeight() * 2.0f / 6.0f;
+            string.startNewSubPath (left, y0);
+            const int waves = 5;
+            for (int i = 1; i <= 60; ++i)
+            {
+                const float t = (float) i / 60.0f;
+                const float x = left + (right - left) * t;
+                const float y = y0 + (y1 - y0) * t
+                              - s * 0.05f * (1.0f - t * 0.5f)
+                                    * std::sin (juce::MathConstants<float>::twoPi * (float) waves * t);
+                string.lineTo (x, y);
+            }
+            g.setColour (palette::light);
+            g.strokePath (string, juce::PathStrokeType (s * 0.035f, juce::PathStrokeType::curved,
+                                                        juce::PathStrokeType::rounded));
+            g.restoreState();
+
+            g.setColour (palette::frame);
+            g.drawRoundedRectangle (tile.reduced (s * 0.008f), corner, s * 0.016f);
+        });
+    }
 }
 
 int main (int argc, char** argv)
@@ -164,7 +228,7 @@ int main (int argc, char** argv)
     const juce::Colour knobCentre { 0xff1c1b1f };
     const juce::Colour knobRim { 0xff0f0e11 };
 
-    const std::pair<const char*, juce::Image> pictures[] = {
+    const std::vector<std::pair<const char*, juce::Image>> pictures = {
         { "uiv8.png", drawBackground() },
         { "1246-K.png", drawKnob (knobCentre, knobRim) },
         { "1246-K-selected.png", drawKnob (palette::black, palette::black) },
@@ -174,7 +238,15 @@ int main (int argc, char** argv)
         { "down-button-selected.png", drawChevronButton (20, 12, palette::black, false) },
         { "dropdown-button.png", drawChevronButton (20, 25, palette::nearBlack, false) },
         { "dropdown-button-selected.png", drawChevronButton (20, 25, palette::black, false) },
+        { "app/velisto.png", drawAppIcon (256) },
     };
+
+    const auto appFolder = folder.getChildFile ("app");
+    if (! appFolder.createDirectory())
+    {
+        std::cerr << "cannot create " << appFolder.getFullPathName() << "\n";
+        return 1;
+    }
 
     for (const auto& [name, image] : pictures)
     {

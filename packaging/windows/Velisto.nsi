@@ -2,12 +2,14 @@
 ;
 ;   makensis -DVERSION=3.0.0 -DSTAGE=DIR -DSIZE_KB=N -DOUTFILE=FILE Velisto.nsi
 ;
-; STAGE holds the bundle (Velisto.vst3) and the manual (Velisto-Manual.html);
-; SIZE_KB is what they take, for the list of installed programs.
+; STAGE holds the bundle (Velisto.vst3), the app (Velisto.exe) and the manual
+; (Velisto-Manual.html); SIZE_KB is what they take, for the list of installed
+; programs.
 ;
 ; The plug-in goes where every VST3 host looks, %CommonProgramFiles%\VST3, with
-; the manual beside it; the uninstaller goes into Program Files\Velisto, and the
-; entry in the list of installed programs points at it. /S installs (and the
+; the manual beside it; the app and the uninstaller go into Program Files\Velisto,
+; with the app's entry in the Start menu (for all users), and the entry in the
+; list of installed programs points at the uninstaller. /S installs (and the
 ; uninstaller uninstalls) without a window or a question.
 
 Unicode true
@@ -37,7 +39,7 @@ VIAddVersionKey /LANG=1033 FileVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 ProductVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 LegalCopyright "Orrinhall"
 
-!define MUI_WELCOMEPAGE_TEXT "This installs the Velisto ${VERSION} VST3 plug-in into$\r$\n$\r$\n${VST3_FOLDER}\Velisto.vst3$\r$\n$\r$\nwhere your DAW finds it, with its user manual beside it. An older Velisto is replaced.$\r$\n$\r$\nClose your DAW before you go on."
+!define MUI_WELCOMEPAGE_TEXT "This installs the Velisto ${VERSION} VST3 plug-in into$\r$\n$\r$\n${VST3_FOLDER}\Velisto.vst3$\r$\n$\r$\nwhere your DAW finds it, with its user manual beside it, and the Velisto app, to use without a DAW, with its entry in the Start menu. An older Velisto is replaced.$\r$\n$\r$\nClose your DAW and the Velisto app before you go on."
 !define MUI_FINISHPAGE_SHOWREADME "${VST3_FOLDER}\Velisto-Manual.html"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the user manual"
 !insertmacro MUI_PAGE_WELCOME
@@ -76,12 +78,15 @@ Section "Velisto"
   File "${STAGE}\Velisto-Manual.html"
 
   SetOutPath "$INSTDIR"
+  File "${STAGE}\Velisto.exe"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  CreateShortCut "$SMPROGRAMS\Velisto.lnk" "$INSTDIR\Velisto.exe"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Velisto"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Orrinhall"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Comments" "VST3 audio-effect plug-in in ${VST3_FOLDER}\Velisto.vst3"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Comments" "VST3 audio-effect plug-in in ${VST3_FOLDER}\Velisto.vst3, and the Velisto app"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Velisto.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
@@ -95,6 +100,8 @@ Section "Uninstall"
   Delete "${VST3_FOLDER}\Velisto-Manual.html"
   ; The VST3 folder is shared with other plug-ins: removed only when empty.
   RMDir "${VST3_FOLDER}"
+  Delete "$SMPROGRAMS\Velisto.lnk"
+  Delete "$INSTDIR\Velisto.exe"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
