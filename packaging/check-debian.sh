@@ -5,8 +5,9 @@
 #   packaging/check-debian.sh DEB VERSION HOST_CHECK
 #
 #  1. lintian finds no error and no warning in the package;
-#  2. dpkg -i installs it: the bundle in /usr/lib/vst3, velisto-render in
-#     /usr/bin with its man page, the manual in /usr/share/doc/velisto;
+#  2. dpkg -i installs it: the bundle in /usr/lib/vst3, velisto-render and the
+#     app velisto in /usr/bin with their man pages, the app's menu entry and
+#     icon, the manual in /usr/share/doc/velisto;
 #  3. the installed velisto-render reports VERSION and, with no --bundle, renders
 #     the built-in demo through /usr/lib/vst3/Velisto.vst3 with the voices sounding;
 #  4. the host check (HOST_CHECK, the build's velisto-host-check) passes on
@@ -45,9 +46,30 @@ check "dpkg knows velisto $version as installed" \
   test "$(dpkg-query -W -f='${Status} ${Version}' velisto 2>/dev/null)" = "install ok installed $version"
 for file in /usr/lib/vst3/Velisto.vst3/Contents/x86_64-linux/Velisto.so /usr/bin/velisto-render \
             /usr/share/man/man1/velisto-render.1.gz /usr/share/doc/velisto/manual.html \
-            /usr/share/doc/velisto/copyright; do
+            /usr/share/doc/velisto/copyright /usr/bin/velisto /usr/share/man/man1/velisto.1.gz \
+            /usr/share/applications/velisto.desktop /usr/share/icons/hicolor/256x256/apps/velisto.png; do
   check "$file is installed" test -f "$file"
 done
+check "the app is the velisto on the PATH" test "$(command -v velisto)" = /usr/bin/velisto
+check "its menu entry starts velisto with the velisto icon" \
+  bash -c 'grep -qx "Exec=velisto" "$0" && grep -qx "Icon=velisto" "$0"' /usr/share/applications/velisto.desktop
+# The installed app started as a user starts it: it must come up with its
+# window and quit cleanly on SIGTERM (the app's own tests prove the rest).
+app_starts_and_quits() {
+  HOME=$temp/home velisto > "$temp/app.log" 2>&1 &
+  local pid=$! window="" status=0
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^Velisto$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { kill -KILL "$pid" 2>/dev/null; return 1; }
+  kill -TERM "$pid"
+  wait "$pid" || status=$?
+  return $status
+}
+check "the installed app opens its window and quits cleanly on SIGTERM" app_starts_and_quits
 check "velisto-render is the one on the PATH" test "$(command -v velisto-render)" = /usr/bin/velisto-render
 check "velisto-render --version says $version" test "$(velisto-render --version)" = "velisto-render $version"
 # roff writes each option's dashes as \-\-.

@@ -4,7 +4,8 @@
 #   packaging/check-tarball.sh TARBALL VERSION HOST_CHECK
 #
 #  1. it unpacks into one folder, Velisto-VERSION-linux-x86_64, that holds the
-#     bundle, velisto-render, its man page, the manual and the copyright notice;
+#     bundle, velisto-render, the app velisto with its menu entry and icon, their
+#     man pages, the manual and the copyright notice;
 #  2. the host check (HOST_CHECK, the build's velisto-host-check) passes on the
 #     unpacked bundle;
 #  3. the unpacked velisto-render reports VERSION and, with no --bundle, renders
@@ -20,8 +21,8 @@ folder=$temp/Velisto-$version-linux-x86_64
 echo "check-tarball: tar -xzf $(basename "$tarball")"
 check "it unpacks" tar -xzf "$tarball" -C "$temp"
 check "into the one folder $(basename "$folder")" test "$(ls "$temp")" = "$(basename "$folder")"
-check "which holds the bundle, velisto-render, its man page, the manual and COPYRIGHT" \
-  test "$(cd "$folder" && ls | tr '\n' ' ')" = "COPYRIGHT Velisto-Manual.html Velisto.vst3 velisto-render velisto-render.1 "
+check "which holds the bundle, velisto-render, the app, their man pages, the manual and COPYRIGHT" \
+  test "$(cd "$folder" && LC_ALL=C ls | tr '\n' ' ')" = "COPYRIGHT Velisto-Manual.html Velisto.vst3 velisto velisto-render velisto-render.1 velisto.1 velisto.desktop velisto.png "
 check "the host check passes on the unpacked bundle" host_check_passes "$host_check" "$folder/Velisto.vst3"
 check "velisto-render --version says $version" test "$("$folder/velisto-render" --version)" = "velisto-render $version"
 summary=$temp/render.txt

@@ -5,10 +5,11 @@
 #   packaging/check-windows.sh DIST_DIR VERSION HOST_CHECK_EXE
 #
 #  1. the installer, silently (/S): the bundle and the manual in
-#     C:\Program Files\Common Files\VST3, the uninstaller in
-#     C:\Program Files\Velisto, the entry in the list of installed programs;
+#     C:\Program Files\Common Files\VST3, the app and the uninstaller in
+#     C:\Program Files\Velisto, the app's Start-menu entry, the entry in the
+#     list of installed programs;
 #  2. the Windows host check loads the installed bundle from there and passes;
-#  3. the zip file holds the same bundle, byte for byte, and the same manual;
+#  3. the zip file holds the same bundle and app, byte for byte, and the same manual;
 #  4. installed over an "older version" (a stray file in its bundle, an older
 #     DisplayVersion): the stray file is gone, the version is this one, and
 #     the host check passes again;
@@ -44,6 +45,7 @@ installed_bundle_passes() {
 drive_c=$WINEPREFIX/drive_c
 vst3=$drive_c/Program\ Files/Common\ Files/VST3
 program_folder=$drive_c/Program\ Files/Velisto
+start_menu=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
 echo "check-windows: a fresh Wine prefix"
 wineboot --init >/dev/null 2>&1
 wineserver -w
@@ -54,6 +56,8 @@ check "the installer exits with 0" run "$setup" /S
 check "the bundle's DLL is in Common Files\\VST3" test -f "$vst3/Velisto.vst3/Contents/x86_64-win/Velisto.vst3"
 check "the manual is beside it" test -f "$vst3/Velisto-Manual.html"
 check "the uninstaller is in Program Files\\Velisto" test -f "$program_folder/Uninstall.exe"
+check "the app is in Program Files\\Velisto" test -f "$program_folder/Velisto.exe"
+check "the Start menu has the app's entry" test -f "$start_menu/Velisto.lnk"
 check "the uninstall entry names Velisto" test "$(registry_value DisplayName)" = "Velisto"
 check "the uninstall entry's version is $version" test "$(registry_value DisplayVersion)" = "$version"
 check "the uninstall entry's publisher is Orrinhall" test "$(registry_value Publisher)" = "Orrinhall"
@@ -63,10 +67,11 @@ check "the host check passes on the installed bundle" installed_bundle_passes
 
 mkdir "$temp/zip"
 unzip -q "$zip" -d "$temp/zip"
-check "the zip holds the bundle and the manual, nothing else" \
-  test "$(ls "$temp/zip" | tr '\n' ' ')" = "Velisto-Manual.html Velisto.vst3 "
+check "the zip holds the bundle, the app and the manual, nothing else" \
+  test "$(LC_ALL=C ls "$temp/zip" | tr '\n' ' ')" = "Velisto-Manual.html Velisto.exe Velisto.vst3 "
 check "the zip's bundle is the installed one, byte for byte" diff -r "$temp/zip/Velisto.vst3" "$vst3/Velisto.vst3"
 check "the zip's manual is the installed one" cmp -s "$temp/zip/Velisto-Manual.html" "$vst3/Velisto-Manual.html"
+check "the zip's app is the installed one" cmp -s "$temp/zip/Velisto.exe" "$program_folder/Velisto.exe"
 
 echo "check-windows: installing over an older version"
 stray="$vst3/Velisto.vst3/Contents/x86_64-win/left-by-an-older-version.dll"
