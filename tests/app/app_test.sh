@@ -143,6 +143,10 @@ jack_answer)
   ;;
 no_audio_server)
   [ ! -e "$settings" ] || fail "a settings file is there already"
+  # No sound card either: ALSA with an empty configuration has no device
+  # names to open, whatever cards the machine has.
+  : > empty-alsa.conf
+  export ALSA_CONFIG_PATH=$work/empty-alsa.conf
   start_app
   dialog=""
   for _ in $(seq 100); do
