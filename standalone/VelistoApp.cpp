@@ -49,7 +49,7 @@ public:
         termination = std::make_unique<TerminationRequest> ([this] { systemRequestedQuit(); });
 
         if (window->getDeviceManager().getCurrentAudioDevice() == nullptr)
-            window->pluginHolder->showAudioSettingsDialog();
+            showAudioSettingsForNoDevice();
     }
 
     void systemRequestedQuit() override
@@ -80,6 +80,17 @@ public:
     }
 
 private:
+    // Nothing opened: with no audio system chosen the settings would show an
+    // empty type box and nothing under it, so the first system (ALSA, Windows
+    // Audio) is chosen, and its input and output lists show what there is.
+    void showAudioSettingsForNoDevice()
+    {
+        auto& devices = window->getDeviceManager();
+        if (devices.getCurrentAudioDeviceType().isEmpty() && ! devices.getAvailableDeviceTypes().isEmpty())
+            devices.setCurrentAudioDeviceType (devices.getAvailableDeviceTypes().getFirst()->getTypeName(), true);
+        window->pluginHolder->showAudioSettingsDialog();
+    }
+
     juce::ApplicationProperties settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     std::unique_ptr<TerminationRequest> termination;
