@@ -31,7 +31,12 @@ dialog=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null | head -n 1 |
 if [ -n "$dialog" ]; then
   echo "windows-app-check: the audio settings are open (no audio device); closing them"
   xdotool mousemove --window "$dialog" 20 20 click 1 key --window "$dialog" Escape
-  sleep 1
+  for _ in $(seq 50); do
+    xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || break
+    sleep 0.1
+  done
+  xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable && fail "the audio settings did not close on Escape"
+  echo "windows-app-check: the audio settings closed"
 fi
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove --window "$window" $((WIDTH - 12)) 12 click 1
