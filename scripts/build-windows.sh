@@ -142,15 +142,15 @@ fi
 
 # --- The plug-in and the host programs -------------------------------------------
 build=$out/velisto
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  step "configuring"
-  # The toolchain searches the target's root only, so JUCE's own CMake package
-  # (with its native juceaide) is named here.
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DVELISTO_WINDOWS_PREFIX="$prefix" \
-    -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$' | head -n1)")" \
-    -DVELISTO_BUILD_TESTS=OFF >/dev/null
-fi
+# Configured on every run: a build folder made before a target was added would
+# not know it, and make is asked for all the targets at once below.
+step "configuring"
+# The toolchain searches the target's root only, so JUCE's own CMake package
+# (with its native juceaide) is named here.
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DVELISTO_WINDOWS_PREFIX="$prefix" \
+  -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$' | head -n1)")" \
+  -DVELISTO_BUILD_TESTS=OFF >/dev/null
 step "building"
 cmake --build "$build" -j"$jobs" --target Velisto_VST3 Velisto_Standalone velisto-host velisto-host-check
 
