@@ -183,21 +183,22 @@ problems=()
 for name in InitDll ExitDll GetPluginFactory; do
   grep -qx "$name" <<<"$exports" || problems+=("no export $name")
 done
-while read -r lib; do
-  [ -n "$lib" ] || continue
-  lower=$(tr '[:upper:]' '[:lower:]' <<<"$lib")
-  [[ " ${system_dlls[*]} " == *" $lower "* ]] || problems+=("imports $lib, not a Windows system DLL")
-done <<<"$imports"
+# check_imports WHO IMPORTS: every DLL named in IMPORTS (one a line) is Windows' own.
+check_imports() {
+  local who=$1 lib lower
+  while read -r lib; do
+    [ -n "$lib" ] || continue
+    lower=$(tr '[:upper:]' '[:lower:]' <<<"$lib")
+    [[ " ${system_dlls[*]} " == *" $lower "* ]] || problems+=("$who imports $lib, not a Windows system DLL")
+  done <<<"$2"
+}
+check_imports "the module" "$imports"
 # The app, the same way: a PE32+ program that loads nothing but Windows' DLLs.
 app_dump=$($triple-objdump -p "$app_exe")
 app_imports=$(printf '%s\n' "$app_dump" | sed -n 's/^[[:space:]]*DLL Name: //p')
 echo "app imports: $(echo $app_imports)"
 grep -q 'file format pei-x86-64' <<<"$app_dump" || problems+=("the app is not a PE32+ x86-64 image")
-while read -r lib; do
-  [ -n "$lib" ] || continue
-  lower=$(tr '[:upper:]' '[:lower:]' <<<"$lib")
-  [[ " ${system_dlls[*]} " == *" $lower "* ]] || problems+=("the app imports $lib, not a Windows system DLL")
-done <<<"$app_imports"
+check_imports "the app" "$app_imports"
 if [ ${#problems[@]} -gt 0 ]; then
   printf 'build-windows: %s\n' "${problems[@]}" >&2
   exit 1
