@@ -79,7 +79,16 @@ inline int steadyRunLength (float value, float rate, bool falling, float limit, 
     {
         const double room = falling ? (v - low) - r : (high - v) - r;
         // room / d stays below 2^24: d is at least one ulp.
-        const double estimate = room < 0.0 ? 0.0 : (double) (std::int64_t) (room / d) + 1.0;
+        double estimate = room < 0.0 ? 0.0 : (double) (std::int64_t) (room / d) + 1.0;
+        // The limit ends the run too, often long before the binade does (a
+        // decay to a sustain level just under 1 stays in one binade): step k
+        // needs v -/+ k*d short of it. Without this bound the count below would
+        // walk down one step at a time from the binade's end to the limit.
+        const double toLimit = falling ? v - (double) limit : (double) limit - v;
+        if (toLimit <= 0.0)
+            estimate = 0.0;
+        else if (const double q = toLimit / d; q < estimate)
+            estimate = (double) (std::int64_t) q + 1.0;
         steps = (int) std::min ((double) n, estimate);
         while (steps > 0 && ! fits ((double) steps))
             --steps;

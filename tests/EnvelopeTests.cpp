@@ -107,6 +107,10 @@ std::vector<EnvelopeCase> envelopeCases()
           { { 0, 0 }, { 2000, 3 }, { 30000, 1 }, { 31000, 3 } }, { 0.0f, 0.02f, 0.9f, 0.01f } },
         { "settings that end the decay at once", 44100.0, { 0.001f, 0.5f, 0.1f, 0.5f },
           { { 0, 0 }, { 3000, 3 }, { 40000, 1 } }, { 0.001f, 0.0f, 0.95f, 0.5f } },
+        // A decay that stays in one binade down to its limit, for tens of
+        // thousands of steps.
+        { "sustain just under full after a long decay", 96000.0, { 0.005f, 0.9f, 0.99f, 0.5f },
+          { { 0, 0 }, { 100000, 1 } } },
         // Ramps of hundreds of thousands of steps, through many binades.
         { "slowest ramps at the highest rate", 384000.0, { 1.0f, 1.0f, 0.37f, 5.0f },
           { { 0, 0 }, { 390000, 1 } } },

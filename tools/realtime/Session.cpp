@@ -42,11 +42,17 @@ Session::Session (double sampleRate, int blockSize, int channelCount, double hos
 
 double Session::processBlockAt (const juce::AudioBuffer<float>& input, int start)
 {
+    return processBlockAt (input, start, block);
+}
+
+double Session::processBlockAt (const juce::AudioBuffer<float>& input, int start, int length)
+{
     // Filled just before processing, as a host's fresh buffer is.
     for (int ch = 0; ch < channels; ++ch)
-        buffer.copyFrom (ch, 0, input, ch % input.getNumChannels(), start, block);
+        buffer.copyFrom (ch, 0, input, ch % input.getNumChannels(), start, length);
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, length);
     const double t0 = threadSeconds();
-    processor.processBlock (buffer, midi);
+    processor.processBlock (view, midi);
     return threadSeconds() - t0;
 }
 }

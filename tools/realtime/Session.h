@@ -23,6 +23,8 @@ namespace Realtime
         // Processes the block of `input` starting at `start` and returns its
         // thread CPU time.
         double processBlockAt (const juce::AudioBuffer<float>& input, int start);
+        // The same for a block of `length` samples, up to the prepared size.
+        double processBlockAt (const juce::AudioBuffer<float>& input, int start, int length);
 
         struct PlayHead : juce::AudioPlayHead
         {
