@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <sys/resource.h>
 
 namespace Realtime
 {
@@ -159,6 +160,7 @@ struct CellResult
 {
     double worstShare = 0, worstMs = 0, worstSmallMs = 0, meanRealTime = 0;
     int worstLength = 0;
+    long pageFaults = 0;
 };
 
 CellResult runCell (const NamedSetting& setting, double rate, const BlockPlan& plan, int runs, bool verbose)
@@ -166,27 +168,40 @@ CellResult runCell (const NamedSetting& setting, double rate, const BlockPlan& p
     const auto& input = inputFor (setting, rate);
     const auto sizes = plan.sizesFor (input.getNumSamples());
     std::vector<double> fastest (sizes.size(), 1e9);
+    long pageFaults = 0; // while processing, after prepare: each one is time the block did not plan for
+    std::vector<std::pair<double, double>> spans (sizes.size());
     double meanSum = 0;
     for (int run = 0; run < runs; ++run)
     {
         Session session (rate, plan.prepared, 2, setting.hostTempo, setting.settings);
         Automation automation;
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        const long faultsBefore = usage.ru_minflt + usage.ru_majflt;
         double total = 0;
         int start = 0;
         for (size_t b = 0; b < sizes.size(); ++b)
         {
             if (setting.automated)
                 automation.apply (session);
+            const double before = monotonicSeconds();
             const double took = session.processBlockAt (input, start, sizes[b]);
-            fastest[b] = std::min (fastest[b], took);
+            if (took < fastest[b])
+            {
+                fastest[b] = took;
+                spans[b] = { before, monotonicSeconds() };
+            }
             total += took;
             start += sizes[b];
         }
         meanSum += total > 0 ? (start / rate) / total : 0;
+        getrusage (RUSAGE_THREAD, &usage);
+        pageFaults = std::max (pageFaults, usage.ru_minflt + usage.ru_majflt - faultsBefore);
     }
 
     CellResult result;
     result.meanRealTime = meanSum / runs;
+    result.pageFaults = pageFaults;
     int start = 0;
     for (size_t b = 0; b < sizes.size(); ++b)
     {
@@ -203,8 +218,8 @@ CellResult runCell (const NamedSetting& setting, double rate, const BlockPlan& p
         if (sizes[b] < shortestTimedBlock)
             result.worstSmallMs = std::max (result.worstSmallMs, fastest[b] * 1e3);
         if (verbose && share > 0.25)
-            std::printf ("    block of %4d at %7.3f s of audio: %7.3f ms (%5.0f %%)\n", sizes[b], start / rate,
-                         fastest[b] * 1e3, 100.0 * share);
+            std::printf ("    block of %4d at %7.3f s of audio: %7.3f ms (%5.0f %%), monotonic %.6f ... %.6f\n", sizes[b],
+                         start / rate, fastest[b] * 1e3, 100.0 * share, spans[b].first, spans[b].second);
         start += sizes[b];
     }
     return result;
@@ -302,10 +317,10 @@ int runBlockSizes (const BlockSizeOptions& options)
                 std::snprintf (cell, sizeof cell, "%-13s %6.0f %-10s", setting->name, rate, plan.name.c_str());
                 if (r.worstShare > worstShare)
                     worstShare = r.worstShare, worstCell = cell;
-                std::printf ("%s worst block %7.3f ms %6.1f %% (of %4d)%s  mean %6.0f x%s%s\n", cell, r.worstMs,
-                             100.0 * r.worstShare, r.worstLength,
+                std::printf ("%s worst block %7.3f ms %6.1f %% (of %4d)%s  mean %6.0f x  page faults %ld%s%s\n", cell,
+                             r.worstMs, 100.0 * r.worstShare, r.worstLength,
                              plan.uneven ? juce::String::formatted ("  under 16: %6.3f ms", r.worstSmallMs).toRawUTF8() : "",
-                             r.meanRealTime, over ? "  OVER" : "", slow ? "  SLOW" : "");
+                             r.meanRealTime, r.pageFaults, over ? "  OVER" : "", slow ? "  SLOW" : "");
                 std::fflush (stdout);
                 if (csv != nullptr)
                     std::fprintf (csv, "%s,%.0f,%s,%.4f,%.4f,%d,%.4f,%.1f\n", setting->name, rate, plan.name.c_str(), r.worstMs,
