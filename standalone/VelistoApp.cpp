@@ -18,7 +18,7 @@ class VelistoApp : public juce::JUCEApplication
 public:
     VelistoApp()
     {
-        // ~/.config/Velisto.settings on Linux, %APPDATA%\Velisto.settings on
+        // ~/.config/Velisto.settings on Linux, %APPDATA%\Velisto\Velisto.settings on
         // Windows: the audio device, "mute audio input", the window's position
         // and the plug-in's state.
         juce::PropertiesFile::Options options;

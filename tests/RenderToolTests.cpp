@@ -342,6 +342,50 @@ TEST (RenderTool, PitchFileListsWhatTheTrackerHeardWindowByWindow)
     }
 }
 
+// --help lists every control a musician can --set: its ID, its range or its
+// choices, and its default, as the plug-in declares them.
+TEST (RenderTool, HelpListsEveryControlWithItsRangeAndDefault)
+{
+    const auto result = runRender ({ "--help" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto lines = juce::StringArray::fromLines (result.output);
+
+    Velisto_v3AudioProcessor processor;
+    for (auto* p : processor.getParameters().processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (parameter, nullptr);
+        const auto id = parameter->getParameterID();
+        SCOPED_TRACE (id.toStdString());
+        juce::String line;
+        for (const auto& l : lines)
+            if (l.trimStart().upToFirstOccurrenceOf (" ", false, false) == id)
+                line = l;
+        ASSERT_TRUE (line.isNotEmpty()) << "no line for the control in:\n" << result.output;
+
+        const auto& range = parameter->getNormalisableRange();
+        const float defaultPlain = range.convertFrom0to1 (parameter->getDefaultValue());
+        const auto defaultText = line.fromLastOccurrenceOf ("default ", false, false).trim();
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+        {
+            for (const auto& text : choice->choices)
+                EXPECT_TRUE (line.contains (text)) << line;
+            EXPECT_EQ (defaultText, choice->choices[juce::roundToInt (defaultPlain)]) << line;
+        }
+        else
+        {
+            // "ID  LOW ... HIGH[, whole numbers | in steps of S]  default D"
+            const auto values = line.fromFirstOccurrenceOf (id, false, false).trim();
+            const float low = values.upToFirstOccurrenceOf (" ... ", false, false).getFloatValue();
+            const float high = values.fromFirstOccurrenceOf (" ... ", false, false).getFloatValue();
+            EXPECT_FLOAT_EQ (low, range.start) << line;
+            EXPECT_FLOAT_EQ (high, range.end) << line;
+            EXPECT_NEAR (defaultText.getFloatValue(), defaultPlain, 1e-6f) << line;
+            EXPECT_EQ (line.contains ("whole numbers"), dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr) << line;
+        }
+    }
+}
+
 TEST (RenderTool, VersionIsTheProjectsAndTheBundleReportsTheSame)
 {
     const auto result = runRender ({ "--version" });

@@ -64,6 +64,41 @@ bool ParameterSettings::resolve (const juce::String& id, const juce::String& val
     return true;
 }
 
+juce::String ParameterSettings::describeControls() const
+{
+    // A plain value as the control shows it: whole numbers without a point.
+    const auto plainText = [] (float value) {
+        return value == std::floor (value) ? juce::String ((int) value) : juce::String (value, 2);
+    };
+    juce::String text;
+    for (auto* p : catalogue->processor.getParameters().processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr)
+            continue;
+        const auto& range = parameter->getNormalisableRange();
+        const float defaultPlain = range.convertFrom0to1 (parameter->getDefaultValue());
+        juce::String values, defaultText;
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+        {
+            values = choice->choices.joinIntoString (", ") + " (or 0 ... " + juce::String (choice->choices.size() - 1) + ")";
+            defaultText = choice->choices[juce::roundToInt (defaultPlain)];
+        }
+        else
+        {
+            values = plainText (range.start) + " ... " + plainText (range.end);
+            if (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr)
+                values << ", whole numbers";
+            else if (range.interval > 0.0f)
+                values << " in steps of " << plainText (range.interval);
+            defaultText = plainText (defaultPlain);
+        }
+        text << "  " << parameter->getParameterID().paddedRight (' ', 20) << values
+             << juce::String::repeatedString (" ", juce::jmax (2, 34 - values.length())) << "default " << defaultText << "\n";
+    }
+    return text;
+}
+
 float ParameterSettings::toPlain (const juce::String& id, float normalised) const
 {
     auto* parameter = catalogue->processor.getParameters().getParameter (id);

@@ -20,6 +20,11 @@ public:
     bool apply (juce::AudioPluginInstance& instance, const juce::StringArray& ids,
                 const juce::StringPairArray& values, juce::String& error) const;
 
+    // Every control, one line each, in the order hosts list them: its ID, its
+    // range (or its choices, by text and index) and its default, read from the
+    // plug-in's own parameter table (for --help).
+    juce::String describeControls() const;
+
     // The plain value of a hosted parameter.
     float hostedPlain (juce::AudioPluginInstance& instance, const juce::String& id) const;
 

@@ -124,7 +124,10 @@ int main (int argc, char* argv[])
     const auto& options = *parsed;
     if (options.showHelp)
     {
-        std::cout << renderUsage();
+        // The controls come from the plug-in's own parameter table.
+        juce::ScopedJuceInitialiser_GUI juceRuntime;
+        std::cout << renderUsage() << "\nControls, for --set ID=VALUE (in the order hosts list them):\n"
+                  << ParameterSettings().describeControls();
         return ok;
     }
     if (options.showVersion)
