@@ -93,7 +93,9 @@ juce::String ParameterSettings::describeControls() const
                 values << " in steps of " << plainText (range.interval);
             defaultText = plainText (defaultPlain);
         }
-        text << "  " << parameter->getParameterID().paddedRight (' ', 20) << values
+        // At least two spaces between the columns, as help2man reads them.
+        const auto id = parameter->getParameterID();
+        text << "  " << id << juce::String::repeatedString (" ", juce::jmax (2, 21 - id.length())) << values
              << juce::String::repeatedString (" ", juce::jmax (2, 34 - values.length())) << "default " << defaultText << "\n";
     }
     return text;
