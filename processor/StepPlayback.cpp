@@ -151,8 +151,9 @@ void Velisto_v3AudioProcessor::captureTimbre()
     timbreNote.exchange (pendingTimbreNote.load());
 
     // Renditions of the old timbre still being worked on read the cache's
-    // own copy of it.
-    timbreSample.makeCopyOf (timbreScratch, true);
+    // own copy of it, so the new one takes its place by a swap of the two
+    // buffers (no copy); the next capture overwrites the old one in full.
+    std::swap (timbreSample, timbreScratch);
     timbreGeneration = ++lastGeneration;
 
     auto& view = noteDisplay.viewForWriting();

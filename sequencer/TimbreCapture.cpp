@@ -53,10 +53,26 @@ bool extractTimbre (const float* const* recording, int numChannels, int64_t reco
 
 void normaliseTimbre (float* const* channels, int numChannels, int numSamples)
 {
-    float peak = 0.0f;
+    // The largest magnitude, kept in eight running maxima that do not wait
+    // for each other (one running maximum waits for the previous comparison
+    // at every sample). The maximum of values that are never NaN does not
+    // depend on the order they are taken in, and a NaN is passed over in
+    // every lane as it is in one: the peak is the same.
+    constexpr int lanes = 8;
+    float lanePeaks[lanes] {};
     for (int c = 0; c < numChannels; ++c)
-        for (int k = 0; k < numSamples; ++k)
-            peak = std::max (peak, std::abs (channels[c][k]));
+    {
+        const float* x = channels[c];
+        int k = 0;
+        for (; k + lanes <= numSamples; k += lanes)
+            for (int l = 0; l < lanes; ++l)
+                lanePeaks[l] = std::max (lanePeaks[l], std::abs (x[k + l]));
+        for (; k < numSamples; ++k)
+            lanePeaks[0] = std::max (lanePeaks[0], std::abs (x[k]));
+    }
+    float peak = 0.0f;
+    for (float lanePeak : lanePeaks)
+        peak = std::max (peak, lanePeak);
 
     if (! (peak > 0.0f))
         return;
