@@ -55,6 +55,7 @@ void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& b
     renditions.advance (n);
 
     noteDisplay.publishViewIfChanged();
+    makeDueTimbreView();
     renderOutput (buffer, midi);
 }
 

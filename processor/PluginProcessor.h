@@ -139,6 +139,11 @@ private:
     std::atomic<int> timbreNote { -1 };
     uint32_t timbreGeneration = 0;          // changes with every capture
     uint32_t lastGeneration = 0;            // the last generation number handed out
+    // Blocks until the display's copy of the timbre is made: the block after
+    // a capture makes it (a cycle's end has the most to do already) and the
+    // one after that publishes it.
+    int timbreViewCountdown = 0;
+    void makeDueTimbreView();
 
     RenditionCache renditions;              // the voices' resampled, looped sounds, shared
     RenditionCache::Source voiceSource;     // the timbre the voices start their notes with

@@ -156,6 +156,13 @@ void Velisto_v3AudioProcessor::captureTimbre()
     std::swap (timbreSample, timbreScratch);
     timbreGeneration = ++lastGeneration;
 
+    timbreViewCountdown = 2;
+}
+
+void Velisto_v3AudioProcessor::makeDueTimbreView()
+{
+    if (timbreViewCountdown <= 0 || --timbreViewCountdown > 0)
+        return;
     auto& view = noteDisplay.viewForWriting();
     makeTimbreView (timbreSample.getArrayOfReadPointers(), timbreSample.getNumChannels(), timbreSamples,
                     view.getArrayOfWritePointers());

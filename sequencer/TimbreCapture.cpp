@@ -192,9 +192,17 @@ void CaptureRecorder::takeRunFromRing()
     if (start < end && start < oldestInRing)
         lost = true;
 
-    for (int64_t pos = std::max (start, oldestInRing); pos < end; ++pos)
+    // In at most two contiguous pieces: up to the ring's end, then from its
+    // start (one remainder per piece rather than one per sample).
+    int64_t pos = std::max (start, oldestInRing);
+    while (pos < end)
+    {
+        const int slot = static_cast<int> (pos % capacity);
+        const int piece = static_cast<int> (std::min<int64_t> (end - pos, capacity - slot));
         for (int c = 0; c < channels; ++c)
-            cutChannel (c)[pos - start] = ringChannel (c)[pos % capacity];
+            std::copy (ringChannel (c) + slot, ringChannel (c) + slot + piece, cutChannel (c) + (pos - start));
+        pos += piece;
+    }
 }
 
 int CaptureRecorder::record (const float* const* input, int numInputChannels, int numSamples)
