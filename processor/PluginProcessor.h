@@ -139,10 +139,12 @@ private:
     std::atomic<int> timbreNote { -1 };
     uint32_t timbreGeneration = 0;          // changes with every capture
     uint32_t lastGeneration = 0;            // the last generation number handed out
-    // Blocks until the display's copy of the timbre is made: the block after
-    // a capture makes it (a cycle's end has the most to do already) and the
-    // one after that publishes it.
-    int timbreViewCountdown = 0;
+    // The display's copy of a new timbre is made a channel a block, starting
+    // two blocks after the capture (a cycle's end, and the next block's first
+    // notes, have the most to do already), then published in the next block.
+    int timbreViewDelay = 0;    // blocks still to wait
+    int timbreViewChannel = -1; // the next channel to make, -1 when none is due
+    void startTimbreView();
     void makeDueTimbreView();
 
     RenditionCache renditions;              // the voices' resampled, looped sounds, shared

@@ -156,17 +156,44 @@ void Velisto_v3AudioProcessor::captureTimbre()
     std::swap (timbreSample, timbreScratch);
     timbreGeneration = ++lastGeneration;
 
-    timbreViewCountdown = 2;
+    startTimbreView();
+}
+
+void Velisto_v3AudioProcessor::startTimbreView()
+{
+    auto& view = noteDisplay.viewForWriting();
+    if (timbreViewChannel >= 0)
+    {
+        // Cycles shorter than the wait: this capture's view is made at once,
+        // so that the display cannot fall behind for good.
+        makeTimbreView (timbreSample.getArrayOfReadPointers(), timbreSample.getNumChannels(), timbreSamples,
+                        view.getArrayOfWritePointers());
+        noteDisplay.markViewChanged();
+        timbreViewChannel = -1;
+        return;
+    }
+    timbreViewDelay = 2;
+    timbreViewChannel = 0;
 }
 
 void Velisto_v3AudioProcessor::makeDueTimbreView()
 {
-    if (timbreViewCountdown <= 0 || --timbreViewCountdown > 0)
+    if (timbreViewChannel < 0)
         return;
+    if (timbreViewDelay > 0)
+    {
+        --timbreViewDelay;
+        return;
+    }
     auto& view = noteDisplay.viewForWriting();
-    makeTimbreView (timbreSample.getArrayOfReadPointers(), timbreSample.getNumChannels(), timbreSamples,
-                    view.getArrayOfWritePointers());
-    noteDisplay.markViewChanged();
+    const float* in[] = { timbreSample.getReadPointer (timbreViewChannel) };
+    float* out[] = { view.getWritePointer (timbreViewChannel) };
+    makeTimbreView (in, 1, timbreSamples, out);
+    if (++timbreViewChannel >= timbreSample.getNumChannels())
+    {
+        timbreViewChannel = -1;
+        noteDisplay.markViewChanged();
+    }
 }
 
 void Velisto_v3AudioProcessor::startCycle()

@@ -75,9 +75,14 @@ bool CorrelationScreen::begin (CorrelationScratch* scratchToUse, const float* he
         || searchWidth > scratchToUse->widthLimit || searchWidth > (int) candidateList.size())
         return false;
 
+    // One pass over both that does not stop early: a branch per sample would
+    // keep it from working on whole vectors, and this runs on the audio thread
+    // outside the work's budget.
+    bool screenable = true;
     for (int h = 0; h < searchWidth; ++h)
-        if (! (std::abs (head[h]) <= largestScreenedValue && std::abs (delayed[h]) <= largestScreenedValue))
-            return false;
+        screenable &= (std::abs (head[h]) <= largestScreenedValue) & (std::abs (delayed[h]) <= largestScreenedValue);
+    if (! screenable)
+        return false;
 
     scratch = scratchToUse;
     a = head;
@@ -87,8 +92,10 @@ bool CorrelationScreen::begin (CorrelationScratch* scratchToUse, const float* he
     stages = 0;
     while ((1 << stages) < size)
         ++stages;
-    // Blocks of 2048 points: their real and imaginary parts take 32 KB.
-    blockSize = std::min (size, 2048);
+    // Blocks of 1024 points: their real and imaginary parts take 16 KB, and
+    // a block's stages are a piece of work short enough for the budget of a
+    // block of a few samples at 192 kHz.
+    blockSize = std::min (size, 1024);
     blockStages = 0;
     while ((1 << blockStages) < blockSize)
         ++blockStages;
@@ -104,7 +111,7 @@ long long CorrelationScreen::costOfStep (Phase step) const noexcept
     // each), per item of the step.
     switch (step)
     {
-        case Phase::pack:          return 2;
+        case Phase::pack:          return 12; // writes to storage the cache no longer holds
         case Phase::forwardStages:
         case Phase::inverseStages: return twoStagesAt (stageIndex) ? 16 : 6;
         case Phase::forwardBlocks:
