@@ -78,10 +78,14 @@ bool CorrelationScreen::begin (CorrelationScratch* scratchToUse, const float* he
     // One pass over both that does not stop early: a branch per sample would
     // keep it from working on whole vectors, and this runs on the audio thread
     // outside the work's budget.
-    bool screenable = true;
+    // The bound as a float: the float nearest 1e15 lies below it, and the
+    // next one above it, so a float is within the one exactly when within the
+    // other (and a NaN is within neither).
+    const float limit = (float) largestScreenedValue;
+    int within = 0;
     for (int h = 0; h < searchWidth; ++h)
-        screenable &= (std::abs (head[h]) <= largestScreenedValue) & (std::abs (delayed[h]) <= largestScreenedValue);
-    if (! screenable)
+        within += (int) (std::abs (head[h]) <= limit) + (int) (std::abs (delayed[h]) <= limit);
+    if (within != 2 * searchWidth)
         return false;
 
     scratch = scratchToUse;
