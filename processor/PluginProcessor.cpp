@@ -73,7 +73,7 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
         synthVoices.push_back (voice);
     }
     synth.addSound (new SynthSound());
-    synth.reserveStealList();
+    synth.reserveVoiceRecord();
     synth.setStartListener (this);
 
     // Sized here so that no capture ever allocates on the audio thread.

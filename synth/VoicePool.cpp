@@ -18,9 +18,8 @@ int lowestSetBit (uint64_t bits) noexcept
 }
 }
 
-void VoicePool::reserveStealList()
+void VoicePool::reserveVoiceRecord()
 {
-    stealCandidates.reserve ((size_t) voices.size());
     sounding.assign (((size_t) voices.size() + 63) / 64, 0);
     refreshAll();
 }
@@ -164,52 +163,52 @@ juce::SynthesiserVoice* VoicePool::findVoiceToSteal (juce::SynthesiserSound* sou
     // lowest and highest held notes unless they are already released.
     juce::SynthesiserVoice* low = nullptr;
     juce::SynthesiserVoice* top = nullptr;
-
-    stealCandidates.clear();
-    const auto startedEarlier = [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b) noexcept {
-        return a->wasStartedBefore (*b);
-    };
-
     for (auto* voice : voices)
     {
-        if (voice->canPlaySound (soundToPlay))
+        if (voice->canPlaySound (soundToPlay) && ! voice->isPlayingButReleased())
         {
-            stealCandidates.push_back (voice);
-
-            if (! voice->isPlayingButReleased())
-            {
-                const auto note = voice->getCurrentlyPlayingNote();
-                if (low == nullptr || note < low->getCurrentlyPlayingNote())
-                    low = voice;
-                if (top == nullptr || note > top->getCurrentlyPlayingNote())
-                    top = voice;
-            }
+            const auto note = voice->getCurrentlyPlayingNote();
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
+                low = voice;
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
+                top = voice;
         }
     }
-
-    // Oldest first. Every candidate is sounding and so has its own start
-    // count: the order is unique, and one sort gives what sorting after each
-    // addition would.
-    std::sort (stealCandidates.begin(), stealCandidates.end(), startedEarlier);
-
     if (top == low)
         top = nullptr;
 
-    for (auto* voice : stealCandidates)
+    // The framework sorts the candidates oldest first and takes the first
+    // that passes each test in turn: one on the same key, then one released,
+    // then one whose key is up, then any but the protected two. Every
+    // candidate is sounding and so has a start count of its own, so the
+    // first in that order that passes a test is the oldest that passes it:
+    // one pass finds all four, where the sort cost a few microseconds at
+    // every note start once all the voices sound.
+    juce::SynthesiserVoice* sameKey = nullptr;
+    juce::SynthesiserVoice* released = nullptr;
+    juce::SynthesiserVoice* keyUp = nullptr;
+    juce::SynthesiserVoice* unprotected = nullptr;
+    const auto keepOldest = [] (juce::SynthesiserVoice*& oldest, juce::SynthesiserVoice* voice) noexcept {
+        if (oldest == nullptr || voice->wasStartedBefore (*oldest))
+            oldest = voice;
+    };
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (soundToPlay))
+            continue;
         if (voice->getCurrentlyPlayingNote() == midiNoteNumber)
-            return voice;
+            keepOldest (sameKey, voice);
+        if (voice == low || voice == top)
+            continue;
+        if (voice->isPlayingButReleased())
+            keepOldest (released, voice);
+        if (! voice->isKeyDown())
+            keepOldest (keyUp, voice);
+        keepOldest (unprotected, voice);
+    }
 
-    for (auto* voice : stealCandidates)
-        if (voice != low && voice != top && voice->isPlayingButReleased())
-            return voice;
-
-    for (auto* voice : stealCandidates)
-        if (voice != low && voice != top && ! voice->isKeyDown())
-            return voice;
-
-    for (auto* voice : stealCandidates)
-        if (voice != low && voice != top)
-            return voice;
-
+    for (auto* chosen : { sameKey, released, keyUp, unprotected })
+        if (chosen != nullptr)
+            return chosen;
     return top != nullptr ? top : low;
 }

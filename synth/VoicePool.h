@@ -8,8 +8,9 @@
 // The framework's synthesiser with its note handling and voice stealing exactly
 // as they are, but without the locks it takes around them: only the audio
 // thread ever touches the voices here, so the locks protect nothing and would
-// still be a lock on the audio thread. The steal list is sized up front, so
-// no note start allocates either.
+// still be a lock on the audio thread. The voice to steal is found in one
+// pass over the voices, without a list of them, so no note start allocates
+// either.
 //
 // It also keeps, bit by bit, which voices play a note, so that rendering,
 // finding a free voice and stopping notes look at the sounding voices only:
@@ -18,8 +19,9 @@
 class VoicePool : public juce::Synthesiser
 {
 public:
-    // Call after the voices are added, off the audio thread.
-    void reserveStealList();
+    // Sizes the record of sounding voices: call after the voices are added,
+    // off the audio thread.
+    void reserveVoiceRecord();
 
     // Told which voice takes a note, just before it starts it, and whether
     // it was free (or is taken from another note).
@@ -66,6 +68,5 @@ private:
     template <typename Body>
     void forEachSounding (Body&& body);
 
-    mutable std::vector<juce::SynthesiserVoice*> stealCandidates;
     StartListener* startListener = nullptr;
 };

@@ -354,7 +354,7 @@ TEST (SynthVoiceTest, FollowingSharedSettingsSoundsLikeBeingToldEveryBlock)
         synth->addSound (new SynthSound());
         synth->setCurrentPlaybackSampleRate (sampleRate);
     }
-    following.reserveStealList();
+    following.reserveVoiceRecord();
 
     std::mt19937 rng (4);
     const float times[] = { 0.0f, 0.001f, 0.01f, 0.05f };
@@ -422,7 +422,7 @@ TEST (SynthVoiceTest, ReleaseStartsFromTheLevelThatSoundsAfterSustainMoves)
         synth.addVoice (voice);
         synth.addSound (new SynthSound());
         synth.setCurrentPlaybackSampleRate (sampleRate);
-        synth.reserveStealList();
+        synth.reserveVoiceRecord();
         voice->prepare (sampleRate, 64, 1);
         voice->followEnvelope (&settings);
         voice->setSource (constant, rootNote, 1);
