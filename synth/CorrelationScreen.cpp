@@ -115,16 +115,18 @@ long long CorrelationScreen::costOfStep (Phase step) const noexcept
     // each), per item of the step.
     switch (step)
     {
-        case Phase::pack:          return 12; // writes to storage the cache no longer holds
+        case Phase::pack:          return 4; // writes to storage the cache may no longer hold
         case Phase::forwardStages:
         case Phase::inverseStages: return twoStagesAt (stageIndex) ? 16 : 6;
         case Phase::forwardBlocks:
         case Phase::inverseBlocks: return 3 * (blockSize / 2) * blockStages; // in the cache: cheaper per butterfly
         case Phase::combine:       return 4;
-        case Phase::totals:        return 2;
-        case Phase::energies:      return 3;
-        case Phase::bounds:        return 10;
-        case Phase::collect:       return 1;
+        // Running sums that wait for each other, and square roots and
+        // divisions: measured, not counted.
+        case Phase::totals:        return 3;
+        case Phase::energies:      return 10;
+        case Phase::bounds:        return 17;
+        case Phase::collect:       return 2;
         case Phase::done:          return 0;
     }
     return 0;

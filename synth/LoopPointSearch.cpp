@@ -9,6 +9,10 @@ namespace
 // full overlap is what the estimate counts for them (a voiced sound leaves a
 // handful).
 constexpr long long guessedCandidates = 16;
+
+// A multiply-add of the float sums costs about two of the work's units (they
+// are summed over rows the cache does not always hold: measured).
+constexpr long long sumCost = 2;
 }
 
 int LoopPointSearch::searchWidthFor (int length)
@@ -27,13 +31,13 @@ namespace
 long long workForWidth (long long width, int screenableWidth) noexcept
 {
     if (width < CorrelationScreen::narrowestWorthScreening || width > screenableWidth)
-        return width * (width + 1) / 2;
-    // The screen's transforms over twice the width, its bounds, and the sums
-    // of the few candidates it leaves.
+        return sumCost * width * (width + 1) / 2;
+    // The screen's packing, transforms and combination over twice the width,
+    // its bounds, and the sums of the few candidates it leaves.
     long long size = 1, stages = 0;
     while (size < 2 * width)
         size *= 2, ++stages;
-    return size * (6 + 6 * stages) + 16 * width + guessedCandidates * width;
+    return size * (8 + 6 * stages) + 32 * width + sumCost * guessedCandidates * width;
 }
 }
 
@@ -93,25 +97,25 @@ long long LoopPointSearch::workLeft() const noexcept
     long long left = 0;
     if (group.active)
     {
-        left += (long long) (group.shared - group.h) * group.count;
+        left += sumCost * (long long) (group.shared - group.h) * group.count;
         for (int l = group.lane; l < group.count; ++l)
-            left += width - group.shifts[l] - std::max (group.shared, l == group.lane ? group.h : 0);
+            left += sumCost * (width - group.shifts[l] - std::max (group.shared, l == group.lane ? group.h : 0));
     }
     if (screened && ! screenReady)
     {
         if (! screenStarted)
             return left + workForWidth (searchWidth, searchWidth);
-        return left + screen.workLeft() + guessedCandidates * width;
+        return left + screen.workLeft() + sumCost * guessedCandidates * width;
     }
     if (screened)
     {
         for (int i = nextCandidate; i < screen.candidateCount(); ++i)
-            left += width - screen.candidates()[i];
+            left += sumCost * (width - screen.candidates()[i]);
         return left;
     }
     // The full search: the overlaps of the shifts not yet begun.
     const long long first = nextShift;
-    left += (width - first) * (width - first + 1) / 2;
+    left += sumCost * (width - first) * (width - first + 1) / 2;
     return left;
 }
 
@@ -168,7 +172,7 @@ bool LoopPointSearch::advanceGroup (long long& budget)
     {
         if (budget <= 0)
             return false;
-        const long long affordable = std::max<long long> (smallestStep, budget / group.count);
+        const long long affordable = std::max<long long> (smallestStep, budget / (sumCost * group.count));
         const int end = group.h + (int) std::min<long long> (group.shared - group.h, affordable);
         // The sums in locals, so that they stay in registers.
         float sums[lanes];
@@ -203,7 +207,7 @@ bool LoopPointSearch::advanceGroup (long long& budget)
             }
         }
         std::copy (sums, sums + lanes, group.sums);
-        budget -= (long long) (end - group.h) * group.count;
+        budget -= sumCost * (long long) (end - group.h) * group.count;
         group.h = end;
     }
 
@@ -218,12 +222,12 @@ bool LoopPointSearch::advanceGroup (long long& budget)
         {
             if (budget <= 0)
                 return false;
-            const int end = group.h + (int) std::min<long long> (overlap - group.h, std::max<long long> (smallestStep, budget));
+            const int end = group.h + (int) std::min<long long> (overlap - group.h, std::max<long long> (smallestStep, budget / sumCost));
             float sum = group.sums[l];
             for (int h = group.h; h < end; ++h)
                 sum += d[h] * rows[l][h];
             group.sums[l] = sum;
-            budget -= end - group.h;
+            budget -= sumCost * (end - group.h);
             group.h = end;
         }
         consider (group.shifts[l], group.sums[l]);
