@@ -5,6 +5,9 @@
 # tools that make and check the release packages (scripts/package.sh,
 # scripts/check-packages.sh): NSIS, zip, the Debian packaging tools and
 # lintian, the Markdown renderer for the manual and help2man for the man page.
+# With --instruments, also FluidSynth and the General MIDI sound font, which
+# play the recorded-like instrument phrases of the real-time bench
+# (scripts/instrument-phrases.sh).
 # Idempotent and non-interactive; does nothing but a dpkg query when all is present.
 set -euo pipefail
 
@@ -23,7 +26,8 @@ for option in "$@"; do
   case "$option" in
     --sanitizers) packages+=(clang libclang-rt-14-dev llvm) ;;
     --packaging) packages+=(nsis zip unzip dpkg-dev binutils xz-utils lintian cmark-gfm help2man) ;;
-    *) echo "usage: $0 [--sanitizers] [--packaging]" >&2; exit 2 ;;
+    --instruments) packages+=(fluidsynth fluid-soundfont-gm) ;;
+    *) echo "usage: $0 [--sanitizers] [--packaging] [--instruments]" >&2; exit 2 ;;
   esac
 done
 

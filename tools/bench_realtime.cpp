@@ -8,11 +8,14 @@
 //              key=a,b,... narrow it, `verbose` lists slow blocks, csv=FILE
 //   instances  16 instances on 16 sung phrases, processed one after another
 //              every block as a host does, against each alone
+//   hostmemory what one instance adds to a host process's resident memory
+//              at 48 and 192 kHz, loaded through the VST3 hosting
 //   blocks     block sizes from 16 to 4096 samples and uneven blocks, at 44.1
 //              to 192 kHz, for the costliest settings and under automation
 //              (see tools/realtime/BlockSizes.h); options narrow it
 // Without a part, memory, mean and instances run (the matrix takes long).
 #include "tools/realtime/BlockSizes.h"
+#include "tools/realtime/HostMemory.h"
 #include "tools/realtime/Instances.h"
 #include "tools/realtime/Matrix.h"
 #include "tools/realtime/Session.h"
@@ -117,6 +120,7 @@ int main (int argc, char** argv)
     if (part.empty() || part == "memory") memory();
     if (part.empty() || part == "mean") meanCost();
     if (part.empty() || part == "instances") Realtime::runInstances();
+    if (part == "hostmemory") Realtime::runHostMemory();
     if (part == "blocks") return Realtime::runBlockSizes (Realtime::parseBlockSizeOptions (rest)) == 0 ? 0 : 1;
     if (part == "matrix") return Realtime::runMatrix (Realtime::parseMatrixOptions (rest)) == 0 ? 0 : 1;
     return 0;

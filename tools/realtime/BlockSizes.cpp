@@ -3,6 +3,8 @@
 #include "tools/host/Signals.h"
 #include "processor/ParameterIds.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +23,15 @@ using Settings = std::vector<std::pair<std::string, float>>;
 // under a high sung phrase (the longest sounds, the costliest loop searches).
 struct NamedSetting
 {
-    const char* name;
-    const char* what;
+    std::string name;
+    std::string what;
     double hostTempo;
     Settings settings;
     std::vector<double> notes; // the sung phrase's notes (MIDI)
     bool trueStereo = false;
     bool automated = false;    // controls and the tempo change while it plays
+    std::shared_ptr<juce::AudioBuffer<float>> recording; // played instead of a sung phrase, at recordingRate
+    double recordingRate = 0.0;
 };
 
 const std::vector<NamedSetting>& namedSettings()
@@ -110,13 +114,69 @@ BlockPlan planFor (const std::string& text)
     return plan;
 }
 
+// The first settings again on recordings of instruments (WAV files in a
+// folder, see scripts/instrument-phrases.sh): "sustain@NAME" and "dense@NAME".
+std::vector<NamedSetting> recordedSettings (const std::string& folder)
+{
+    std::vector<NamedSetting> made;
+    if (folder.empty())
+        return made;
+    juce::WavAudioFormat wav;
+    auto files = juce::File (folder).findChildFiles (juce::File::findFiles, false, "*.wav");
+    files.sort();
+    for (const auto& file : files)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr || reader->lengthInSamples <= 0)
+        {
+            std::fprintf (stderr, "not a WAV file: %s\n", file.getFullPathName().toRawUTF8());
+            std::exit (2);
+        }
+        auto audio = std::make_shared<juce::AudioBuffer<float>> (2, (int) reader->lengthInSamples);
+        reader->read (audio.get(), 0, (int) reader->lengthInSamples, 0, true, reader->numChannels > 1);
+        const auto stem = file.getFileNameWithoutExtension().toStdString();
+        for (const auto& base : namedSettings())
+        {
+            if (base.name != "sustain" && base.name != "dense-stereo")
+                continue;
+            NamedSetting s = base;
+            s.name = (base.name == "sustain" ? "sustain@" : "dense@") + stem;
+            s.what = base.what + " (on a recorded " + stem + ")";
+            s.recording = audio;
+            s.recordingRate = reader->sampleRate;
+            made.push_back (s);
+        }
+    }
+    if (made.empty())
+    {
+        std::fprintf (stderr, "no WAV files in %s\n", folder.c_str());
+        std::exit (2);
+    }
+    return made;
+}
+
 const juce::AudioBuffer<float>& inputFor (const NamedSetting& setting, double rate)
 {
     static std::map<std::pair<std::string, double>, std::unique_ptr<juce::AudioBuffer<float>>> made;
     auto& slot = made[{ setting.name, rate }];
-    if (slot == nullptr)
+    if (slot != nullptr)
+        return *slot;
+    if (setting.recording == nullptr)
+    {
         slot = std::make_unique<juce::AudioBuffer<float>> (
             Signals::sungNotes (setting.notes, noteSeconds, gapSeconds, cellSeconds, rate, 2, setting.trueStereo));
+        return *slot;
+    }
+    // A recording plays its first cellSeconds at the cell's rate.
+    const auto& recording = *setting.recording;
+    const double ratio = setting.recordingRate / rate;
+    const int length = std::min ((int) (cellSeconds * rate), (int) ((recording.getNumSamples() - 4) / ratio));
+    slot = std::make_unique<juce::AudioBuffer<float>> (2, length);
+    for (int c = 0; c < 2; ++c)
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process (ratio, recording.getReadPointer (c), slot->getWritePointer (c), length);
+    }
     return *slot;
 }
 
@@ -255,9 +315,10 @@ BlockSizeOptions parseBlockSizeOptions (const std::vector<std::string>& args)
         else if (key == "setting") options.settings = list;
         else if (key == "runs") options.runs = std::max (1, std::atoi (value.c_str()));
         else if (key == "csv") options.csvPath = value;
+        else if (key == "inputs") options.inputsFolder = value;
         else
         {
-            std::fprintf (stderr, "unknown option %s (rate=, block=, setting=, runs=, csv=, verbose)\n", arg.c_str());
+            std::fprintf (stderr, "unknown option %s (rate=, block=, setting=, inputs=, runs=, csv=, verbose)\n", arg.c_str());
             std::exit (2);
         }
     }
@@ -268,8 +329,11 @@ int runBlockSizes (const BlockSizeOptions& options)
 {
     const char* const defaultRates[] = { "44100", "48000", "96000", "192000" };
     const char* const defaultBlocks[] = { "16", "32", "64", "128", "256", "512", "1024", "4096", "uneven128", "uneven1024" };
+    auto all = namedSettings();
+    for (const auto& s : recordedSettings (options.inputsFolder))
+        all.push_back (s);
     std::vector<std::string> defaultSettings;
-    for (const auto& s : namedSettings())
+    for (const auto& s : all)
         defaultSettings.push_back (s.name);
     const auto rates = orDefault (options.rates, defaultRates);
     const auto blocks = orDefault (options.blocks, defaultBlocks);
@@ -283,9 +347,9 @@ int runBlockSizes (const BlockSizeOptions& options)
                  " a block's fastest time against its own deadline (a block under %d samples against a %d-sample one)\n",
                  settings.size(), rates.size(), blocks.size(), cellSeconds, options.runs, shortestTimedBlock, shortestTimedBlock);
     for (const auto& name : settings)
-        for (const auto& s : namedSettings())
+        for (const auto& s : all)
             if (name == s.name)
-                std::printf ("  %-13s %s\n", s.name, s.what);
+                std::printf ("  %-13s %s\n", s.name.c_str(), s.what.c_str());
 
     int cells = 0, overDeadline = 0, underMean = 0;
     double worstShare = 0;
@@ -293,7 +357,7 @@ int runBlockSizes (const BlockSizeOptions& options)
     for (const auto& name : settings)
     {
         const NamedSetting* setting = nullptr;
-        for (const auto& s : namedSettings())
+        for (const auto& s : all)
             if (name == s.name)
                 setting = &s;
         if (setting == nullptr)
@@ -314,7 +378,7 @@ int runBlockSizes (const BlockSizeOptions& options)
                 overDeadline += over ? 1 : 0;
                 underMean += slow ? 1 : 0;
                 char cell[128];
-                std::snprintf (cell, sizeof cell, "%-13s %6.0f %-10s", setting->name, rate, plan.name.c_str());
+                std::snprintf (cell, sizeof cell, "%-13s %6.0f %-10s", setting->name.c_str(), rate, plan.name.c_str());
                 if (r.worstShare > worstShare)
                     worstShare = r.worstShare, worstCell = cell;
                 std::printf ("%s worst block %7.3f ms %6.1f %% (of %4d)%s  mean %6.0f x  page faults %ld%s%s\n", cell,
@@ -323,7 +387,7 @@ int runBlockSizes (const BlockSizeOptions& options)
                              r.meanRealTime, r.pageFaults, over ? "  OVER" : "", slow ? "  SLOW" : "");
                 std::fflush (stdout);
                 if (csv != nullptr)
-                    std::fprintf (csv, "%s,%.0f,%s,%.4f,%.4f,%d,%.4f,%.1f\n", setting->name, rate, plan.name.c_str(), r.worstMs,
+                    std::fprintf (csv, "%s,%.0f,%s,%.4f,%.4f,%d,%.4f,%.1f\n", setting->name.c_str(), rate, plan.name.c_str(), r.worstMs,
                                   r.worstShare, r.worstLength, r.worstSmallMs, r.meanRealTime);
             }
         }

@@ -13,12 +13,15 @@ namespace Realtime
 {
     // rate=a,b,... block=a,b,... (a size, or unevenN: sizes from 1 to N in a
     // fixed irregular order, prepared at N) setting=a,b,... narrow the run;
+    // inputs=FOLDER adds the first settings on every WAV file in the folder
+    // (recorded instruments, see scripts/instrument-phrases.sh);
     // runs=N renders each cell N times (a block's time is its fastest);
     // `verbose` lists every block over a quarter of its deadline; csv=FILE
     // writes every cell's figures.
     struct BlockSizeOptions
     {
         std::vector<std::string> rates, blocks, settings;
+        std::string inputsFolder;
         int runs = 3;
         bool verbose = false;
         std::string csvPath;
