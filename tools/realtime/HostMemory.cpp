@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <unistd.h>
 
 namespace Realtime
@@ -40,36 +42,50 @@ void runHostMemory()
 {
     juce::String error;
     const auto bundle = PluginHost::builtBundlePath();
-    for (double rate : { 48000.0, 192000.0 })
+    const double rates[] = { 48000.0, 192000.0 };
+    // Made first, so that the inputs do not count.
+    std::vector<juce::AudioBuffer<float>> inputs;
+    for (double rate : rates)
+        inputs.push_back (Signals::sungNotes ({ 79, 81, 83 }, 0.9, 0.12, 20.0, rate, 2, true));
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    PluginHost::FixedTempoPlayHead playHead;
+    playHead.bpm = 999.0;
+
+    // Every instance stays loaded until the end: memory a freed one gave back
+    // to the allocator would otherwise serve the next one unseen.
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    const double hostAlone = residentMegabytes();
+    for (size_t r = 0; r < std::size (rates); ++r)
     {
-        const auto input = Signals::sungNotes ({ 79, 81, 83 }, 0.9, 0.12, 20.0, rate, 2, true);
-        const double before = residentMegabytes();
-        double afterPrepare = 0.0;
-        std::unique_ptr<juce::AudioPluginInstance> instances[2];
-        double added[2] {};
+        const double rate = rates[r];
         for (int i = 0; i < 2; ++i)
         {
             const double start = residentMegabytes();
-            instances[i] = PluginHost::load (bundle, rate, 512, error);
-            if (instances[i] == nullptr)
+            auto instance = PluginHost::load (bundle, rate, 512, error);
+            if (instance == nullptr)
             {
                 std::fprintf (stderr, "host memory: %s\n", error.toRawUTF8());
                 return;
             }
-            instances[i]->prepareToPlay (rate, 512);
-            afterPrepare = residentMegabytes();
-            setDense (*instances[i]);
-            PluginHost::FixedTempoPlayHead playHead;
-            playHead.bpm = 999.0;
-            PluginHost::render (*instances[i], input, 512, rate, playHead);
-            added[i] = residentMegabytes() - start;
-            if (i == 0)
-                std::printf ("host memory at %.0f kHz: the first instance (with the bundle's code) adds %.1f MB after prepare,"
-                             " %.1f MB after 20 s of the densest settings\n",
-                             rate / 1000.0, afterPrepare - start, added[0]);
+            instance->setPlayHead (&playHead);
+            instance->prepareToPlay (rate, 512);
+            const double prepared = residentMegabytes() - start;
+            setDense (*instance);
+            const auto& input = inputs[r];
+            for (int at = 0; at + 512 <= input.getNumSamples(); at += 512)
+            {
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, 0, input, c, at, 512);
+                instance->processBlock (buffer, midi);
+            }
+            std::printf ("host memory at %.0f kHz: instance %zu%s adds %.1f MB after prepare, %.1f MB after 20 s of the"
+                         " densest settings\n", rate / 1000.0, instances.size() + 1,
+                         instances.empty() ? " (with the bundle's code)" : "", prepared, residentMegabytes() - start);
+            instances.push_back (std::move (instance));
         }
-        std::printf ("host memory at %.0f kHz: a second instance adds %.1f MB (both: %.1f MB over the host alone)\n",
-                     rate / 1000.0, added[1], residentMegabytes() - before);
     }
+    std::printf ("host memory: %zu instances add %.1f MB to the host alone\n", instances.size(),
+                 residentMegabytes() - hostAlone);
 }
 }
