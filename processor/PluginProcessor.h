@@ -92,6 +92,7 @@ private:
     void runStepPlayback (juce::AudioBuffer<float>& buffer, int n);
     void recordCapture (juce::AudioBuffer<float>& buffer, int n);
     void fireStep (int step);
+    void updateCycleDrift();
     void endCycle();
     void startCycle();
     MelodyGrid generateMelody();

@@ -66,6 +66,15 @@ void Velisto_v3AudioProcessor::runStepPlayback (juce::AudioBuffer<float>& buffer
             fireStep (j);
     }
 
+    // Once every step of the cycle has fired, none is left to work the drift
+    // out again, and the tempo at its last step would hold the cycle's end
+    // however the tempo moved after it: a brief dip to a very slow tempo kept
+    // the answer silent for the whole of a cycle at that tempo. Until the
+    // cycle ends, its end follows the tempo of the moment instead.
+    const uint64_t everyStep = cycleSteps >= 64 ? ~uint64_t { 0 } : (uint64_t { 1 } << cycleSteps) - 1;
+    if ((triggeredSteps & everyStep) == everyStep)
+        updateCycleDrift();
+
     cyclePosition += advance;
     if (cyclePosition >= cycleLengthSamples (cycleSteps, stepSamples, cycleDrift))
         endCycle();
@@ -113,7 +122,11 @@ void Velisto_v3AudioProcessor::fireStep (int step)
     noteDisplay.raiseStepFired();
 
     triggeredSteps |= uint64_t { 1 } << (step % 64);
+    updateCycleDrift();
+}
 
+void Velisto_v3AudioProcessor::updateCycleDrift()
+{
     cycleDrift = ::cycleDrift (readParameter (ParameterIds::tempo),
                                (int) readParameter (ParameterIds::timeSignatureBottom),
                                (int) readParameter (ParameterIds::feel),

@@ -161,3 +161,61 @@ TEST (StepTiming, DriftOfAnUnevenStepIsAddedToTheCycle)
     direct.run (input);
     EXPECT_EQ (direct.processor.getCycleDrift(), 2);
 }
+
+// A brief dip of the Tempo (as an automation lane draws one) late in a cycle:
+// once its last step has fired, the cycle's end follows the tempo of the
+// moment, so the answer goes on as soon as the tempo is back (the drift worked
+// out at the last step, in the dip, had held it silent for a whole cycle at
+// 2 bpm, two minutes). And a plain tempo change late in a cycle is followed at
+// its next step.
+TEST (CycleClock, TheCycleEndFollowsATempoChangeWithinOneStep)
+{
+    struct Change { double at; float bpm; };
+    struct Case { const char* name; std::vector<Change> changes; double seconds; double within; };
+    // At 120 bpm the play cycles start at 1.01, 3.02, 5.03 s ... and their
+    // last steps fire 1.75 s later; at 60 bpm at 2.01, 6.01 s ...
+    const Case cases[] = {
+        { "120 to 2 to 120 bpm over the last steps", { { 0.0, 120.0f }, { 6.4, 2.0f }, { 7.5, 120.0f } }, 40.0, 0.0 },
+        { "120 to 2 to 120 bpm after the last step", { { 0.0, 120.0f }, { 6.9, 2.0f }, { 8.0, 120.0f } }, 40.0, 0.0 },
+        { "60 to 120 bpm late in the cycle", { { 0.0, 60.0f }, { 9.3, 120.0f } }, 14.0, 0.5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DirectProcessor direct (rate, block);
+        direct.playHead.bpm = c.changes.front().bpm;
+        direct.set ("Tempo", c.changes.front().bpm);
+        direct.processor.prepareToPlay (rate, block);
+        const auto input = Signals::harmonicTone (220.0, c.seconds, rate, 2);
+
+        size_t next = 1;
+        int64_t lastChange = 0;
+        int64_t previousPosition = -1;
+        std::vector<std::pair<int64_t, int>> cycleStarts; // (block start, step length)
+        direct.run (input, [&] (int start) {
+            const int64_t position = direct.processor.getCyclePosition();
+            if (position < previousPosition)
+                cycleStarts.push_back ({ start, direct.processor.getStepSamples() });
+            previousPosition = position;
+            if (next < c.changes.size() && start + block >= (int64_t) (c.changes[next].at * rate))
+            {
+                direct.set ("Tempo", c.changes[next].bpm);
+                lastChange = start + block;
+                ++next;
+            }
+        });
+
+        // The first cycle at the last tempo's step length after the last change.
+        const int step = stepLength (c.changes.back().bpm, 4, 1, rate);
+        int64_t followedAt = -1;
+        for (const auto& [at, length] : cycleStarts)
+            if (at >= lastChange && length == step)
+            {
+                followedAt = at;
+                break;
+            }
+        ASSERT_GE (followedAt, 0) << "no cycle at the last tempo within " << c.seconds << " s";
+        EXPECT_LE (followedAt - lastChange, (int64_t) (c.within * rate) + block)
+            << "the answer followed the tempo " << (double) (followedAt - lastChange) / rate << " s after the change";
+    }
+}
