@@ -53,8 +53,25 @@ for picture in $pictures; do
   install -m 644 "docs/$picture" "$out/$picture"
 done
 
+# A musician who installed a package has no build folder and no scripts: the
+# manual speaks of neither (the README's developer half does).
+if grep -nE '(^|[^[:alnum:]_./-])(build|scripts)/' "$md" >&2; then
+  echo "manual: the lines above name build/ or scripts/ paths, which a musician does not have" >&2
+  exit 1
+fi
+
 # HTML: cmark-gfm for the GitHub tables, then each picture inlined as a data URI.
-body=$(cmark-gfm --extension table --extension autolink "$md")
+# Every heading gets the id GitHub gives it (lower case, punctuation other than
+# hyphens dropped, spaces to hyphens), so that the README's in-page links lead
+# where they do on GitHub.
+body=$(cmark-gfm --extension table --extension autolink "$md" \
+  | perl -pe 's{<h([1-6])>(.*?)</h\1>}{my ($l, $t) = ($1, $2); (my $id = lc $t) =~ s/<[^>]*>//g; $id =~ s/&[a-z]+;//g; $id =~ s/[^a-z0-9_\- ]//g; $id =~ s/ /-/g; "<h$l id=\"$id\">$t</h$l>"}ge')
+unresolved=$(comm -23 <(grep -oE 'href="#[^"]*"' <<<"$body" | sed -E 's/^href="#(.*)"$/\1/' | sort -u) \
+                      <(grep -oE ' id="[^"]*"' <<<"$body" | sed -E 's/^ id="(.*)"$/\1/' | sort -u))
+if [ -n "$unresolved" ]; then
+  echo "manual: in-page links to no heading of the manual: $(echo $unresolved)" >&2
+  exit 1
+fi
 embed=$(mktemp)
 trap 'rm -f "$embed"' EXIT
 for picture in $pictures; do
