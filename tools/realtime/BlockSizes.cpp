@@ -25,7 +25,7 @@ struct NamedSetting
 {
     std::string name;
     std::string what;
-    double hostTempo;
+    double hostTempo = 100.0;
     Settings settings;
     std::vector<double> notes; // the sung phrase's notes (MIDI)
     bool trueStereo = false;
@@ -34,25 +34,40 @@ struct NamedSetting
     double recordingRate = 0.0;
 };
 
+// A setting played on a sung phrase of the given notes.
+NamedSetting sung (const char* name, const char* what, double hostTempo, Settings settings, std::vector<double> notes,
+                   bool trueStereo = false, bool automated = false)
+{
+    NamedSetting s;
+    s.name = name;
+    s.what = what;
+    s.hostTempo = hostTempo;
+    s.settings = std::move (settings);
+    s.notes = std::move (notes);
+    s.trueStereo = trueStereo;
+    s.automated = automated;
+    return s;
+}
+
 const std::vector<NamedSetting>& namedSettings()
 {
     static const std::vector<NamedSetting> all = {
-        { "sustain", "Sustain 0.99 after a Decay of 0.9 s, Tempo 120, 5 voices", 120.0,
-          { { "Sustain", 0.99f }, { "Decay", 0.9f }, { "Octave", 3 }, { "Voices", 5 } }, { 79, 81, 83 } },
-        { "dense-stereo", "Tempo 999, Feel 2x, top 8, Octave 2, Range 2, 5 voices, true stereo", 999.0,
-          { { "Feel", 2 }, { "TimeSignatureTop", 8 }, { "Octave", 2 }, { "Range", 2 }, { "Voices", 5 } },
-          { 79, 81, 83 }, true },
-        { "busy", "Tempo 140, Feel 2x, Octave 2, Range 2, 5 voices", 140.0,
-          { { "Feel", 2 }, { "Octave", 2 }, { "Range", 2 }, { "Voices", 5 } }, { 79, 81, 83 } },
-        { "long-release", "Tempo 140, Feel 2x, Octave 2, Range 4, 5 voices, Release 5 s, true stereo", 140.0,
-          { { "Feel", 2 }, { "Octave", 2 }, { "Range", 4 }, { "Voices", 5 }, { "Release", 5.0f } }, { 79, 81, 83 }, true },
-        { "widest", "Tempo 999, Feel 2x, top 32, Octave 2, Range 4, 1 voice, Release 5 s, true stereo", 999.0,
-          { { "Feel", 2 }, { "TimeSignatureTop", 32 }, { "Octave", 2 }, { "Range", 4 }, { "Voices", 1 }, { "Release", 5.0f } },
-          { 79, 81, 83 }, true },
-        { "low-input", "Tempo 140, Feel 2x, Octave 8, Range 4, 5 voices, under a low phrase", 140.0,
-          { { "Feel", 2 }, { "Octave", 8 }, { "Range", 4 }, { "Voices", 5 } }, { 43, 45, 47 } },
-        { "automated", "Tempo 140, Feel 2x, Octave 2, Range 2, 5 voices; 1 to 3 controls and the tempo automated every 4 to 8 blocks",
-          140.0, { { "Feel", 2 }, { "Octave", 2 }, { "Range", 2 }, { "Voices", 5 } }, { 79, 81, 83 }, false, true },
+        sung ("sustain", "Sustain 0.99 after a Decay of 0.9 s, Tempo 120, 5 voices", 120.0,
+              { { "Sustain", 0.99f }, { "Decay", 0.9f }, { "Octave", 3 }, { "Voices", 5 } }, { 79, 81, 83 }),
+        sung ("dense-stereo", "Tempo 999, Feel 2x, top 8, Octave 2, Range 2, 5 voices, true stereo", 999.0,
+              { { "Feel", 2 }, { "TimeSignatureTop", 8 }, { "Octave", 2 }, { "Range", 2 }, { "Voices", 5 } },
+              { 79, 81, 83 }, true),
+        sung ("busy", "Tempo 140, Feel 2x, Octave 2, Range 2, 5 voices", 140.0,
+              { { "Feel", 2 }, { "Octave", 2 }, { "Range", 2 }, { "Voices", 5 } }, { 79, 81, 83 }),
+        sung ("long-release", "Tempo 140, Feel 2x, Octave 2, Range 4, 5 voices, Release 5 s, true stereo", 140.0,
+              { { "Feel", 2 }, { "Octave", 2 }, { "Range", 4 }, { "Voices", 5 }, { "Release", 5.0f } }, { 79, 81, 83 }, true),
+        sung ("widest", "Tempo 999, Feel 2x, top 32, Octave 2, Range 4, 1 voice, Release 5 s, true stereo", 999.0,
+              { { "Feel", 2 }, { "TimeSignatureTop", 32 }, { "Octave", 2 }, { "Range", 4 }, { "Voices", 1 }, { "Release", 5.0f } },
+              { 79, 81, 83 }, true),
+        sung ("low-input", "Tempo 140, Feel 2x, Octave 8, Range 4, 5 voices, under a low phrase", 140.0,
+              { { "Feel", 2 }, { "Octave", 8 }, { "Range", 4 }, { "Voices", 5 } }, { 43, 45, 47 }),
+        sung ("automated", "Tempo 140, Feel 2x, Octave 2, Range 2, 5 voices; 1 to 3 controls and the tempo automated every 4 to 8 blocks",
+              140.0, { { "Feel", 2 }, { "Octave", 2 }, { "Range", 2 }, { "Voices", 5 } }, { 79, 81, 83 }, false, true),
     };
     return all;
 }
