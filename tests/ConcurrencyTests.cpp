@@ -12,6 +12,7 @@
 #include "tools/host/Signals.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -83,10 +84,18 @@ private:
 
 // Lets the other threads move on before the message thread goes on, so that
 // every round overlaps with audio and with automation whatever the scheduling.
-void waitUntilAtLeast (const std::atomic<int64_t>& counter, int64_t target)
+// False when the counter has not got there within 20 s: a thread that hangs
+// fails the test in seconds, by name, rather than at CTest's limit.
+bool waitUntilAtLeast (const std::atomic<int64_t>& counter, int64_t target)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     while (counter.load() < target)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::yield();
+    }
+    return true;
 }
 
 class ConcurrencyTest : public ::testing::Test
@@ -173,8 +182,10 @@ TEST_F (ConcurrencyTest, AudioAutomationStateAndEditorRunTogether)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
             editor.reset();
 
-            waitUntilAtLeast (blocksRendered, blocksBefore + blocksPerRound);
-            waitUntilAtLeast (changesMade, changesBefore + changesPerRound);
+            ASSERT_TRUE (waitUntilAtLeast (blocksRendered, blocksBefore + blocksPerRound))
+                << "the audio thread rendered no block for 20 s (" << blocksRendered.load() << " so far)";
+            ASSERT_TRUE (waitUntilAtLeast (changesMade, changesBefore + changesPerRound))
+                << "the automation thread made no change for 20 s (" << changesMade.load() << " so far)";
         }
     }
 

@@ -103,9 +103,17 @@ TEST (HostedBundle, StateSavedFromOneInstanceRestoresIntoAnother)
     ASSERT_TRUE (source.isLoaded()) << source.error;
     ASSERT_TRUE (destination.isLoaded()) << destination.error;
 
+    // Every control moved off its default (as the destination still has it),
+    // so that a restore that did nothing shows for every one of them.
     const auto& params = source.instance->getParameters();
     for (int i = 0; i < params.size() - 1; ++i)
-        params[i]->setValueNotifyingHost (std::fmod (0.37f * (float) (i + 1), 1.0f));
+    {
+        auto* p = params[i];
+        const auto defaultText = p->getText (p->getDefaultValue(), 64);
+        for (int k = 0; k < 8 && p->getText (p->getValue(), 64) == defaultText; ++k)
+            p->setValueNotifyingHost (std::fmod (0.37f * (float) (i + 1) + 0.29f * (float) k, 1.0f));
+        ASSERT_NE (p->getText (p->getValue(), 64), defaultText) << p->getName (64);
+    }
 
     juce::MemoryBlock state;
     source.instance->getStateInformation (state);

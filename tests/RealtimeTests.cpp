@@ -164,8 +164,12 @@ TEST (InstanceMemory, SlowestCyclesAtTheHighestRateStayBounded)
         EXPECT_EQ (direct.processor.getStepSamples(), 92160000);
         EXPECT_EQ (direct.processor.getCaptureLength(), 64LL * 92160000 + 4096);
     }
+    // An instance needs about 24 MB at the highest rates (the loop search's
+    // transform and the stored renditions' arena are the most of it); the 20 s
+    // it heard would be 61 MB more.
     if (AudioThreadAudit::liveHeapBytes() > 0)
     {
-        EXPECT_LT (AudioThreadAudit::peakHeapBytes() - before, 64LL * 1024 * 1024);
+        EXPECT_LT (AudioThreadAudit::peakHeapBytes() - before, 32LL * 1024 * 1024)
+            << "peak heap of the instance: " << (double) (AudioThreadAudit::peakHeapBytes() - before) / 1048576.0 << " MB";
     }
 }
