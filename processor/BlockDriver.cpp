@@ -25,6 +25,9 @@ void Velisto_v3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
 
+    if (runsAsApp)
+        feedSilentSecondInputFromFirst (buffer, n);
+
     // A block longer than the prepared size breaks the host's promise; it is
     // processed as the prepared-size blocks it holds, just as if the host had
     // sent those: everything sized for the prepared block (the capture's
@@ -40,6 +43,17 @@ void Velisto_v3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         return;
     }
     processPreparedBlock (buffer, midi);
+}
+
+void Velisto_v3AudioProcessor::feedSilentSecondInputFromFirst (juce::AudioBuffer<float>& buffer, int n) noexcept
+{
+    if (secondInputHeard || getTotalNumInputChannels() < 2 || buffer.getNumChannels() < 2)
+        return;
+    const float* second = buffer.getReadPointer (1);
+    for (int i = 0; i < n && ! secondInputHeard; ++i)
+        secondInputHeard = second[i] != 0.0f;
+    if (! secondInputHeard)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
 }
 
 void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -104,6 +104,8 @@ void Velisto_v3AudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
     preparedOutputChannels = std::max (1, getTotalNumOutputChannels());
+    // The app's audio device starts again whenever its inputs change.
+    secondInputHeard = false;
 
     // The voices' sounds are sized for the rate: at another one, voices still
     // sounding stop, so that none reads a sound that is gone.

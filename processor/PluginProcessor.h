@@ -118,6 +118,15 @@ private:
     } recorderFeed { captureRecorder };
     MelodyGrid melodyGrid = MelodyGrid::silent();
 
+    // The app: a second input that has given nothing but exact zeros since
+    // the audio started (one microphone; a JACK port left unconnected, or
+    // connected to nothing that plays) is taken as absent, and the first
+    // input feeds both sides, so that the dry voice sits in the middle and
+    // the voices spread by Separation. In a host the track's routing decides.
+    const bool runsAsApp = wrapperType == wrapperType_Standalone;
+    bool secondInputHeard = false;
+    void feedSilentSecondInputFromFirst (juce::AudioBuffer<float>& buffer, int n) noexcept;
+
     // Tempo follow: touched by the audio thread, tempoSettled also by a state restore.
     std::atomic<bool> tempoSettled { false };
     float lastHostTempo = 100.0f;

@@ -1,10 +1,11 @@
 // A JACK client for the app's audio test: plays the demo phrase into the app's
 // input ports and records its output ports, on the same frame clock.
 //
-//   velisto_jack_phrase APP_CLIENT PLAYED.wav RECORDED.wav
+//   velisto_jack_phrase APP_CLIENT PLAYED.wav RECORDED.wav [--first-input-only]
 //
 // The server is the one JACK_DEFAULT_SERVER names (or the default). It waits
-// for APP_CLIENT's ports in_1/in_2 and out_1/out_2, connects to them, lets the
+// for APP_CLIENT's ports in_1/in_2 and out_1/out_2, connects to them (with
+// --first-input-only the phrase goes to in_1 alone, as one microphone does), lets the
 // app settle on the new connections, then plays a second of silence, the
 // phrase and its silent end in one go. PLAYED.wav is what went out (mono),
 // RECORDED.wav what came back (stereo), sample for sample on one clock.
@@ -82,9 +83,10 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    const bool firstInputOnly = argc == 5 && std::string (argv[4]) == "--first-input-only";
+    if (argc != 4 && ! firstInputOnly)
     {
-        std::cerr << "usage: velisto_jack_phrase APP_CLIENT PLAYED.wav RECORDED.wav\n";
+        std::cerr << "usage: velisto_jack_phrase APP_CLIENT PLAYED.wav RECORDED.wav [--first-input-only]\n";
         return 2;
     }
     const std::string app = argv[1];
@@ -118,7 +120,7 @@ int main (int argc, char** argv)
     }
 
     for (const char* port : { ":in_1", ":in_2", ":out_1", ":out_2" })
-        if (! waitForPort (client, app + port, 30.0))
+        if (! (firstInputOnly && std::string (port) == ":in_2") && ! waitForPort (client, app + port, 30.0))
         {
             std::cerr << "the app's port " << app << port << " did not appear\n";
             jack_client_close (client);
@@ -126,7 +128,7 @@ int main (int argc, char** argv)
         }
     const std::string self = jack_get_client_name (client);
     const bool connected = jack_connect (client, (self + ":phrase").c_str(), (app + ":in_1").c_str()) == 0
-                        && jack_connect (client, (self + ":phrase").c_str(), (app + ":in_2").c_str()) == 0
+                        && (firstInputOnly || jack_connect (client, (self + ":phrase").c_str(), (app + ":in_2").c_str()) == 0)
                         && jack_connect (client, (app + ":out_1").c_str(), (self + ":answer_1").c_str()) == 0
                         && jack_connect (client, (app + ":out_2").c_str(), (self + ":answer_2").c_str()) == 0;
     if (! connected)

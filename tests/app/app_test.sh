@@ -7,6 +7,9 @@
 #                             on it (settings: JACK, mute off, Mix 100 %); our client
 #                             plays the demo phrase into it and records it; the answer
 #                             is checked against the render tool's for the same input
+#   one_input                 the same with the phrase on the first input alone (one
+#                             microphone): the track in the middle (Mix 0 %), the
+#                             answer on both sides, spread (Mix 100 %, Sep 100 %)
 #   no_audio_server           no audio server and no settings: the app stays up and
 #                             shows its audio settings; SIGTERM then quits it cleanly
 #                             and leaves a settings file
@@ -140,6 +143,25 @@ jack_answer)
   "$tools/velisto_app_answer_check" played.wav recorded.wav reference.wav
   kill -TERM "$app_pid"
   expect_clean_exit SIGTERM
+  ;;
+one_input)
+  # One microphone: the phrase on the app's first input alone (its second is
+  # connected to the server's silent capture port). The track sits in the
+  # middle (Mix 0 %), and the answer sounds on both sides, spread by Sep
+  # (Mix 100 %).
+  start_jack
+  for run_settings in "dry --set Mix=0" "spread --set Mix=1 --set Separation=1"; do
+    mode=${run_settings%% *}
+    # shellcheck disable=SC2086
+    "$tools/velisto_app_settings" write "$settings" --jack --mute off ${run_settings#* }
+    start_app
+    wait_for_ports
+    "$tools/velisto_jack_phrase" Velisto "played-$mode.wav" "recorded-$mode.wav" --first-input-only \
+      || fail "the JACK client failed"
+    "$tools/velisto_app_sides_check" "$mode" "played-$mode.wav" "recorded-$mode.wav" || fail "one input, $mode"
+    kill -TERM "$app_pid"
+    expect_clean_exit SIGTERM
+  done
   ;;
 no_audio_server)
   [ ! -e "$settings" ] || fail "a settings file is there already"
