@@ -15,6 +15,8 @@
 //   - it sounds through the phrases and stops where the render tool's stops,
 //     after the input has fallen silent, and stays silent.
 // Prints every measurement; exits 1 when a check fails.
+#include "tests/app/CheckReport.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -23,14 +25,8 @@
 
 namespace
 {
-int failures = 0;
-
-void check (bool ok, const std::string& what)
-{
-    std::cout << (ok ? "ok:   " : "FAIL: ") << what << "\n";
-    if (! ok)
-        ++failures;
-}
+using CheckReport::check;
+using CheckReport::failures;
 
 std::string seconds (double s) { return juce::String (s, 3).toStdString() + " s"; }
 

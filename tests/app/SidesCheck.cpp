@@ -9,6 +9,8 @@
 //       each other, and not the same on both (the voices are spread).
 //
 // Prints every measurement; exits 1 when a check fails.
+#include "tests/app/CheckReport.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -16,14 +18,8 @@
 
 namespace
 {
-int failures = 0;
-
-void check (bool ok, const std::string& what)
-{
-    std::cout << (ok ? "ok:   " : "FAIL: ") << what << "\n";
-    if (! ok)
-        ++failures;
-}
+using CheckReport::check;
+using CheckReport::failures;
 
 juce::AudioBuffer<float> read (const juce::File& file)
 {
