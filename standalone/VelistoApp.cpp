@@ -10,6 +10,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "standalone/TerminationRequest.h"
+#include "standalone/TitleBarLook.h"
 
 namespace
 {
@@ -44,6 +45,7 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.getUserSettings(), false);
+        window->setLookAndFeel (&titleBarLook);
         window->setVisible (true);
 
         termination = std::make_unique<TerminationRequest> ([this] { systemRequestedQuit(); });
@@ -74,6 +76,7 @@ public:
         {
             window->pluginHolder->savePluginState();
             // Closing the audio device stores its settings too.
+            window->setLookAndFeel (nullptr);
             window = nullptr;
         }
         settings.saveIfNeeded();
@@ -92,6 +95,7 @@ private:
     }
 
     juce::ApplicationProperties settings;
+    TitleBarLook titleBarLook; // outlives the window
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     std::unique_ptr<TerminationRequest> termination;
 };

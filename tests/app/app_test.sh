@@ -13,8 +13,9 @@
 #   no_audio_server           no audio server and no settings: the app stays up and
 #                             shows its audio settings; SIGTERM then quits it cleanly
 #                             and leaves a settings file
-#   window_close              the app on JACK, its window moved, closed with its own
-#                             close button: exit 0, the position and state saved
+#   window_close              the app on JACK, its window moved, its title bar's
+#                             buttons clearly visible, closed with its own close
+#                             button: exit 0, the position and state saved
 #   sigterm                   the same, ended with SIGTERM
 #   settings_survive_restart  a second start reads what the first one saved: the
 #                             audio device, the window's position, the state (its
@@ -112,6 +113,24 @@ close_with_button() {
   xdotool mousemove --window "$window" $((WIDTH - 12)) 12 click 1
 }
 
+# The title bar's buttons must read clearly: each symbol's contrast with the
+# bar (relative luminance, as the accessibility guidelines measure it) is at
+# least 4.5 : 1. The buttons are squares of the bar's height (26 pixels) at its
+# right end, close the last; a margin keeps the window's edge out.
+expect_title_bar_contrast() {
+  import -window "$window" title-bar-check.png
+  local width contrast
+  width=$(identify -format %w title-bar-check.png)
+  for button in close:1 minimise:2; do
+    local x=$((width - 26 * ${button#*:} + 3))
+    contrast=$(convert title-bar-check.png -crop 20x20+$x+3 +repage -colorspace RGB \
+      -fx '0.2126*r+0.7152*g+0.0722*b' -format '%[fx:(maxima+0.05)/(minima+0.05)]' info:)
+    awk -v c="$contrast" 'BEGIN { exit !(c >= 4.5) }' \
+      || fail "the title bar's ${button%%:*} button has a contrast of $contrast : 1 (screenshot $work/title-bar-check.png)"
+    note "the ${button%%:*} button's contrast with the title bar is $contrast : 1"
+  done
+}
+
 move_window() {
   xdotool windowmove --sync "$window" "$1" "$2"
   sleep 0.5
@@ -191,6 +210,7 @@ window_close | sigterm)
   start_app
   wait_for_ports
   move_window 220 160
+  expect_title_bar_contrast
   if [ "$case_name" = window_close ]; then
     close_with_button
     expect_clean_exit "a click on the close button"
