@@ -42,7 +42,7 @@ configure build-asan -DVELISTO_SANITIZE=address,undefined -DVELISTO_BUILD_FUZZER
 # list would not go unseen: CTest counts its tests as failed ("NOT_BUILT").
 cmake --build build-asan -j"$jobs" --target velisto_tests velisto_host_tests velisto_editor_tests \
   velisto_concurrency_tests velisto-host-check velisto_fuzz_state \
-  Velisto_Standalone velisto_jack_phrase velisto_app_settings velisto_app_answer_check
+  Velisto_Standalone velisto_jack_phrase velisto_app_settings velisto_app_answer_check velisto_app_sides_check
 stage_done "AddressSanitizer build"
 (cd build-asan && bash ../scripts/with-display.sh ctest --output-on-failure --timeout 1800 -j1) \
   || failed+=("ASan+UBSan tests")
