@@ -44,7 +44,16 @@ cmake --build build-asan -j"$jobs" --target velisto_tests velisto_host_tests vel
   velisto_concurrency_tests velisto-host-check velisto_fuzz_state \
   Velisto_Standalone velisto_jack_phrase velisto_app_settings velisto_app_answer_check velisto_app_sides_check
 stage_done "AddressSanitizer build"
-(cd build-asan && bash ../scripts/with-display.sh ctest --output-on-failure --timeout 1800 -j1) \
+# The golden renders check that the sound stays the same, which the normal
+# run does for all 80; here they serve for the code they run, and a quarter
+# of them runs all of it: both phrases (the stress phrase's channels differ),
+# the smallest and the largest blocks, one and five voices, default and
+# extreme settings, and the four answers far from a true-stereo input with a
+# long release at 96 kHz (the longest sounds and searches). The rest (44.1 kHz,
+# 512-sample blocks, the same-on-both-channels and short-release variants)
+# run the same code with other numbers.
+golden_left_to_the_normal_run='GoldenRender\.IsBitIdenticalToItsRecording/((demo|stress)_(44100_.*|48000_512_.*)|headroom_.*_(mono|rshort)_.*|headroom_.*_48000_64)$'
+(cd build-asan && bash ../scripts/with-display.sh ctest --output-on-failure --timeout 1800 -j1 -E "$golden_left_to_the_normal_run") \
   || failed+=("ASan+UBSan tests")
 stage_done "AddressSanitizer tests"
 

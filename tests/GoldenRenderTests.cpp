@@ -29,6 +29,8 @@ struct GoldenCase
     std::vector<Setting> settings;
 };
 
+void PrintTo (const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
 const Setting extremeSettings[] = {
     { "Feel", 2 }, { "TimeSignatureTop", 3 }, { "TimeSignatureBottom", 8 }, { "Rudiment", 19 }, { "Delay", 1 },
     { "Reps", 2 }, { "Root", 11 }, { "Octave", 2 }, { "Scale", 14 }, { "Chaos", 1 }, { "Range", 4 }, { "Offset", 0 },
@@ -140,10 +142,18 @@ std::map<std::string, std::string> readRecorded()
 }
 }
 
-TEST (GoldenRenders, EveryLongRenderIsBitIdenticalToItsRecording)
+namespace
+{
+bool recording() { return juce::SystemStats::getEnvironmentVariable ("VELISTO_RECORD_GOLDEN", {}) == "1"; }
+}
+
+// The recording holds exactly the cases there are (a case renamed or dropped,
+// or a recording missing, shows here by name); VELISTO_RECORD_GOLDEN=1 makes
+// it anew instead.
+TEST (GoldenRenders, TheRecordingHoldsEveryCase)
 {
     const auto cases = goldenCases();
-    if (juce::SystemStats::getEnvironmentVariable ("VELISTO_RECORD_GOLDEN", {}) == "1")
+    if (recording())
     {
         juce::String text;
         for (const auto& c : cases)
@@ -151,13 +161,27 @@ TEST (GoldenRenders, EveryLongRenderIsBitIdenticalToItsRecording)
         ASSERT_TRUE (juce::File (VELISTO_GOLDEN_FILE).replaceWithText (text));
         GTEST_SKIP() << "recorded " << cases.size() << " fingerprints";
     }
-
-    const auto recorded = readRecorded();
-    ASSERT_EQ (recorded.size(), cases.size()) << "no recording at " << VELISTO_GOLDEN_FILE;
+    auto recorded = readRecorded();
     for (const auto& c : cases)
-    {
-        const auto found = recorded.find (c.name);
-        ASSERT_NE (found, recorded.end()) << c.name;
-        EXPECT_EQ (fingerprint (c).toStdString(), found->second) << c.name;
-    }
+        EXPECT_EQ (recorded.erase (c.name), 1u) << "no recording of " << c.name << " in " << VELISTO_GOLDEN_FILE;
+    for (const auto& [name, print] : recorded)
+        ADD_FAILURE() << "a recording of no case: " << name;
 }
+
+// One case per render, so that a failure names its settings and CTest can
+// run them side by side.
+class GoldenRender : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P (GoldenRender, IsBitIdenticalToItsRecording)
+{
+    if (recording())
+        GTEST_SKIP() << "recording";
+    const auto& c = GetParam();
+    const auto recorded = readRecorded();
+    const auto found = recorded.find (c.name);
+    ASSERT_NE (found, recorded.end()) << "no recording of " << c.name;
+    EXPECT_EQ (fingerprint (c).toStdString(), found->second);
+}
+
+INSTANTIATE_TEST_SUITE_P (Renders, GoldenRender, ::testing::ValuesIn (goldenCases()),
+                          [] (const ::testing::TestParamInfo<GoldenCase>& param) { return param.param.name; });
