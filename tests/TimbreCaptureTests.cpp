@@ -155,17 +155,26 @@ TEST (TimbreCapture, ViewFadesInFromZeroAndOutToOneStepAboveZero)
     Channels view = timbreStorage (1);
     makeTimbreView (constPointersTo (timbre).data(), 1, timbreSamples, pointersTo (view).data());
 
-    constexpr int fade = timbreSamples / 10;
+    // Every sample against the fade's definition: over the first tenth the
+    // gain rises from 0 by 1/F a sample, over the last tenth it falls from 1
+    // by 1/F a sample (so it ends one step above 0), in between it is 1; all
+    // times the view's gain. The steps are taken in single precision, so the
+    // gains may stray from k/F by their accumulated rounding, no more.
+    constexpr int length = (int) timbreSamples;
+    constexpr int fade = length / 10;
     ASSERT_EQ (fade, 307);
-    float fadeOutGain = 1.0f;
-    for (int k = 0; k < fade - 1; ++k)
-        fadeOutGain -= 1.0f / 307.0f;
-    EXPECT_NEAR (fadeOutGain, 1.0f / 307.0f, 1.0e-5f); // not exactly: the steps accumulate rounding
-
-    const float last = timbre[0][timbreSamples - 1];
+    for (int k = 0; k < length; ++k)
+    {
+        double gain = 1.0;
+        if (k < fade)
+            gain = (double) k / fade;
+        else if (k >= length - fade)
+            gain = 1.0 - (double) (k - (length - fade)) / fade;
+        const double expected = (double) timbre[0][(size_t) k] * gain * (double) timbreViewGain;
+        ASSERT_NEAR (view[0][(size_t) k], expected, 1e-5 * timbreViewGain) << "sample " << k;
+    }
     EXPECT_EQ (view[0][0], 0.0f);
-    EXPECT_EQ (view[0][timbreSamples - 1], last * fadeOutGain * 0.09f);
-    EXPECT_EQ (view[0][timbreSamples / 2], timbre[0][timbreSamples / 2] * 0.09f);
+    EXPECT_EQ (view[0][(size_t) length / 2], timbre[0][(size_t) length / 2] * timbreViewGain);
 
     // Made in place, the view comes out the same.
     makeTimbreView (constPointersTo (timbre).data(), 1, timbreSamples, pointersTo (timbre).data());
