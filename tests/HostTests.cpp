@@ -1,6 +1,7 @@
 // What a DAW sees: the built bundle loaded through JUCE's VST3 hosting.
 #include "tools/host/PluginHost.h"
 #include "tests/support/HostedPlugin.h"
+#include "tools/host/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,38 @@ TEST (HostedBundle, AudioPassesThroughAtDefaultSettings)
         for (int i = (int) (rate * 0.06); i < input.getNumSamples(); ++i)
             worst = std::max (worst, std::abs (output.getSample (ch, i) - input.getSample (ch, i)));
     EXPECT_LT (worst, 1e-6f);
+}
+
+// The host's Bypass: the track goes through untouched, sample for sample, in
+// both layouts, even a sung phrase the plug-in would otherwise answer.
+TEST (HostedBundle, BypassPassesTheInputThroughUnchanged)
+{
+    const double rate = 44100.0;
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels == 1 ? "mono" : "stereo");
+        HostedPlugin plugin (rate);
+        ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
+        auto* bypass = plugin.instance->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+        bypass->setValueNotifyingHost (1.0f);
+
+        const auto input = Signals::demoPhrase (rate, channels);
+        const auto output = plugin.render (input, 512, rate);
+        ASSERT_EQ (output.getNumChannels(), channels);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+
+        // And not bypassed, the same phrase is answered: the test above would
+        // notice a plug-in that left everything alone.
+        bypass->setValueNotifyingHost (0.0f);
+        const auto answered = plugin.render (input, 512, rate);
+        float difference = 0.0f;
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            difference = std::max (difference, std::abs (answered.getSample (0, i) - input.getSample (0, i)));
+        EXPECT_GT (difference, 0.01f);
+    }
 }
 
 TEST (HostedBundle, StateSavedFromOneInstanceRestoresIntoAnother)

@@ -192,6 +192,30 @@ void checkPassThrough (Checks& checks, const juce::String& bundle)
                    "off by " + juce::String (worst));
 }
 
+// The host's Bypass: a sung phrase goes through untouched, sample for sample,
+// in both layouts.
+void checkBypass (Checks& checks, const juce::String& bundle)
+{
+    for (int channels : { 1, 2 })
+    {
+        const juce::String layout = channels == 1 ? "mono" : "stereo";
+        Instance instance (bundle);
+        if (! checks.expect (instance.plugin != nullptr && instance.set ("Bypass", "1"),
+                             "an instance loads and takes Bypass (" + layout + ")", instance.error))
+            continue;
+        const auto input = Signals::demoPhrase (rate, channels);
+        const auto output = instance.render (input);
+        int firstDifferent = -1;
+        for (int ch = 0; ch < std::min (channels, output.getNumChannels()) && firstDifferent < 0; ++ch)
+            for (int i = 0; i < input.getNumSamples() && firstDifferent < 0; ++i)
+                if (output.getSample (ch, i) != input.getSample (ch, i))
+                    firstDifferent = i;
+        checks.expect (output.getNumChannels() == channels && firstDifferent < 0,
+                       "Bypass passes a sung phrase through unchanged (" + layout + ")",
+                       "first different sample " + juce::String (firstDifferent));
+    }
+}
+
 void checkVoices (Checks& checks, const juce::String& bundle)
 {
     Instance instance (bundle);
@@ -245,6 +269,7 @@ int main (int argc, char* argv[])
     }
     checkState (checks, bundle);
     checkPassThrough (checks, bundle);
+    checkBypass (checks, bundle);
     checkVoices (checks, bundle);
 
     std::cout << checks.passed << " passed, " << checks.failed << " failed" << std::endl;
