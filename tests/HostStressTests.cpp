@@ -48,12 +48,16 @@ TEST (HostStress, EveryRateBlockSizeAndLayoutWithPreparesMidMelody)
         instance.setRateAndBufferSizeDetails (rate, 4096);
         instance.prepareToPlay (rate, 4096);
 
-        // A sung tone that starts the melody, then a prepare in the middle of it.
-        const auto input = Signals::harmonicTone (196.0, 2.5, rate, channels);
+        // A sung tone that starts the melody, then a prepare in the middle of
+        // it. A4 is heard at every rate (the analysis window is 1024 samples,
+        // under 3 ms at 384 kHz); at Mix 100 % the output is the answer alone.
+        const auto input = Signals::harmonicTone (440.0, 6.0, rate, channels);
+        const int preparedAt = input.getNumSamples() / 2;
         juce::AudioBuffer<float> block;
         juce::MidiBuffer midi;
         int position = 0, blockIndex = 0, nonFinite = 0;
         bool preparedAgain = false;
+        float peakBefore = 0.0f, peakAfter = 0.0f;
         while (position < input.getNumSamples())
         {
             const int n = std::min (blockSizes[blockIndex++ % 5], input.getNumSamples() - position);
@@ -62,14 +66,23 @@ TEST (HostStress, EveryRateBlockSizeAndLayoutWithPreparesMidMelody)
                 block.copyFrom (ch, 0, input, ch, position, n);
             instance.processBlock (block, midi);
             nonFinite += countNonFinite (block);
+            // The melody plays in the second before the prepare, and again in the
+            // last second (after the prepare, a delay cycle of 1.2 s).
+            const float blockPeak = n > 0 ? block.getMagnitude (0, n) : 0.0f;
+            if (position >= preparedAt - (int) rate && position + n <= preparedAt)
+                peakBefore = std::max (peakBefore, blockPeak);
+            if (position >= input.getNumSamples() - (int) rate)
+                peakAfter = std::max (peakAfter, blockPeak);
             position += n;
-            if (! preparedAgain && position > input.getNumSamples() / 2)
+            if (! preparedAgain && position >= preparedAt)
             {
                 instance.prepareToPlay (rate, 4096);
                 preparedAgain = true;
             }
         }
         EXPECT_EQ (nonFinite, 0);
+        EXPECT_GT (peakBefore, 0.01f) << "no melody before the prepare";
+        EXPECT_GT (peakAfter, 0.01f) << "no melody after the prepare";
     }
 }
 
