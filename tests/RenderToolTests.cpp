@@ -239,21 +239,13 @@ TEST (RenderTool, DemoPhraseHasPitchedNotesAndBreathsAndRenderingItMakesTheVoice
     ASSERT_GT (demo.getNumSamples(), (int) (15 * rate));
     EXPECT_LE (demo.getMagnitude (0, 0, demo.getNumSamples()), 0.51f);
 
-    // The first phrase's notes, read in the middle of each note by the plug-in's tracker.
+    // The first phrase's notes, read in the middle of each note by a measure of
+    // its own (autocorrelation over 4096 samples), not the plug-in's tracker.
     struct Probe { double seconds; double note; };
     const Probe probes[] = { { 1.0, 60 }, { 2.0, 64 }, { 3.0, 67 }, { 3.8, 65 }, { 4.9, 64 }, { 7.6, 62 }, { 9.6, 69 }, { 12.0, 60 } };
     for (const auto& probe : probes)
     {
-        PitchTracker tracker;
-        std::vector<double> window (1024);
-        double hz = 0.0;
-        for (int w = -3; w <= 0; ++w) // a few windows to settle the tracker
-        {
-            const int start = (int) (probe.seconds * rate) + w * 1024;
-            for (int i = 0; i < 1024; ++i)
-                window[(size_t) i] = demo.getSample (0, start + i);
-            hz = tracker.track (window.data(), 0, 1024);
-        }
+        const double hz = Measure::fundamental (demo, 0, (int) (probe.seconds * rate) - 2048, 4096, rate);
         ASSERT_GT (hz, 0.0) << probe.seconds;
         EXPECT_NEAR (Measure::semitonesBetween (hz, Signals::noteFrequency (probe.note)), 0.0, 0.4) << probe.seconds;
     }
