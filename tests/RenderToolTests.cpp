@@ -3,7 +3,6 @@
 #include "tools/host/Measure.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/Signals.h"
-#include "analysis/PitchDetector.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
