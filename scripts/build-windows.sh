@@ -232,7 +232,7 @@ set -e
 # Started as on a first start (no settings file in the prefix), its window
 # drawn and pictured, then closed with its own close button; it must exit with 0.
 step "starting the app under Wine"
-rm -f "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Velisto.settings
+rm -f "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Velisto/Velisto.settings
 xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/windows-app-check.sh "$app_exe" "$out/app-window.png"
 step "done"
 

@@ -2,7 +2,8 @@
 # Starts the Windows app under Wine on the current (virtual) display, keeps a
 # picture of its window, and closes it as a user does: the audio settings
 # (open when Wine offers no audio device) with Escape, then the window with its
-# close button. Fails unless the app drew its window and exited with 0.
+# close button. Fails unless the app drew its window, exited with 0 and left
+# its settings in %APPDATA%\Velisto\Velisto.settings.
 #
 #   scripts/windows-app-check.sh Velisto.exe PICTURE.png
 #
@@ -54,3 +55,10 @@ wait "$pid" || status=$?
 wineserver -w
 [ "$status" -eq 0 ] || fail "the app exited with $status"
 echo "windows-app-check: the app quit cleanly"
+
+# Its settings where the README says they are: %APPDATA%\Velisto\Velisto.settings.
+appdata=$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
+settings=$(winepath -u "$appdata\\Velisto\\Velisto.settings" 2>/dev/null || true)
+wineserver -w
+[ -n "$appdata" ] && [ -f "$settings" ] || fail "no settings file at %APPDATA%\\Velisto\\Velisto.settings ($appdata)"
+echo "windows-app-check: the settings are in %APPDATA%\\Velisto\\Velisto.settings"
