@@ -1,5 +1,7 @@
-// The audio thread makes no heap allocation and takes no lock inside
-// processBlock, through everything a session does.
+// The audio thread makes no heap allocation inside processBlock, through
+// everything a session does, and takes no lock but one: following a change of
+// the host's tempo, it writes the Tempo parameter with the host notified, and
+// the framework's notification takes two listener locks (counted, per block).
 #include "tests/support/AudioThreadAudit.h"
 #include "tests/support/DirectProcessor.h"
 #include "tools/host/Signals.h"
@@ -19,12 +21,17 @@ struct Session
     std::vector<std::pair<const char*, float>> settings;
     bool automate;      // random parameter changes between blocks
     bool restoreStates; // state restores between blocks
+    bool changeHostTempo = false; // the host's tempo moves every 40 blocks
 };
 
 struct Totals
 {
     long allocations = 0, locks = 0;
     int firstAllocatingBlock = -1, firstLockingBlock = -1;
+    // The blocks in which the host's tempo differed from the last block's
+    // (the first block's counts as a change), and the locks taken in them.
+    int tempoChanges = 0;
+    long locksAtTempoChanges = 0, mostLocksAtOneChange = 0;
 };
 
 Totals runSession (const Session& session)
@@ -49,6 +56,10 @@ Totals runSession (const Session& session)
     for (int start = 0; start < input.getNumSamples(); start += session.block, ++blockIndex)
     {
         // What the host's other threads do, between blocks.
+        const double bpmBefore = direct.playHead.bpm.value_or (0.0);
+        if (session.changeHostTempo && blockIndex % 40 == 39)
+            direct.playHead.bpm = bpmBefore == 120.0 ? 90.0 : 120.0;
+        const bool tempoChanges = blockIndex == 0 || direct.playHead.bpm.value_or (0.0) != bpmBefore;
         if (session.automate && blockIndex % 5 == 0)
             parameters[automation.nextInt (parameters.size())]->setValueNotifyingHost (automation.nextFloat());
         if (session.restoreStates && blockIndex % 97 == 0)
@@ -66,11 +77,17 @@ Totals runSession (const Session& session)
             counts = AudioThreadAudit::end();
         }
         totals.allocations += counts.allocations;
-        // The first block writes the host tempo into the Tempo parameter, and
-        // the framework's parameter notifies its listeners under a lock; that
-        // happens again only when the host's tempo changes.
-        if (blockIndex == 0)
+        // A block in which the host's tempo changed writes it into the Tempo
+        // parameter with the host notified (setValueNotifyingHost), and the
+        // framework's parameter calls its listeners under its listener lock:
+        // those locks are counted apart from every other block's.
+        if (tempoChanges)
+        {
+            ++totals.tempoChanges;
+            totals.locksAtTempoChanges += counts.locks;
+            totals.mostLocksAtOneChange = std::max (totals.mostLocksAtOneChange, counts.locks);
             counts.locks = 0;
+        }
         totals.locks += counts.locks;
         if (counts.allocations > 0 && totals.firstAllocatingBlock < 0)
             totals.firstAllocatingBlock = blockIndex;
@@ -81,7 +98,7 @@ Totals runSession (const Session& session)
 }
 }
 
-TEST (AudioThread, NoAllocationAndNoLockInsideProcessBlock)
+TEST (AudioThread, NoAllocationAndNoLockButTheTempoFollowsTwoWhenTheHostTempoChanges)
 {
     const std::vector<std::pair<const char*, float>> wideDown { { "Voices", 5 }, { "Offset", 0 }, { "Range", 4 },
                                                                { "Octave", 2 }, { "Chaos", 1 }, { "Release", 5 },
@@ -97,6 +114,7 @@ TEST (AudioThread, NoAllocationAndNoLockInsideProcessBlock)
         // A new timbre every cycle, every note a long sound, more of them than
         // there is room to store: the voices work many of them out as they play.
         { "high true-stereo notes answered far below, long release", Input::highNotes, 96000.0, 64, wideDown, false, false },
+        { "demo, the host's tempo moving", Input::demo, 48000.0, 256, wideDown, true, false, true },
     };
 
     for (const auto& session : sessions)
@@ -106,7 +124,12 @@ TEST (AudioThread, NoAllocationAndNoLockInsideProcessBlock)
         EXPECT_EQ (totals.allocations, 0) << "first in block " << totals.firstAllocatingBlock;
         if (AudioThreadAudit::countsLocks())
         {
-            EXPECT_EQ (totals.locks, 0) << "first in block " << totals.firstLockingBlock;
+            EXPECT_EQ (totals.locks, 0) << "outside the blocks where the host's tempo changed, first in block "
+                                        << totals.firstLockingBlock;
+            // Where it changed: setValueNotifyingHost on Tempo, which takes the
+            // parameter's listener lock and then the processor's, once each.
+            EXPECT_LE (totals.mostLocksAtOneChange, 2) << totals.tempoChanges << " tempo changes";
+            EXPECT_LE (totals.locksAtTempoChanges, 2L * totals.tempoChanges);
         }
     }
 }
