@@ -77,10 +77,9 @@ bool CorrelationScreen::begin (CorrelationScratch* scratchToUse, const float* he
 
     // One pass over both that does not stop early: a branch per sample would
     // keep it from working on whole vectors, and this runs on the audio thread
-    // outside the work's budget.
-    // The bound as a float: the float nearest 1e15 lies below it, and the
-    // next one above it, so a float is within the one exactly when within the
-    // other (and a NaN is within neither).
+    // outside the work's budget. The bound is taken as a float: the float
+    // nearest 1e15 lies below it and the next one above it, so a float is
+    // within the one exactly when within the other (a NaN is within neither).
     const float limit = (float) largestScreenedValue;
     int within = 0;
     for (int h = 0; h < searchWidth; ++h)
