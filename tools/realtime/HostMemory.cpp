@@ -24,9 +24,8 @@ double residentMegabytes()
 
 // The densest setting of the block-size bench's, as a host sets it: every
 // value normalised by the plug-in's own ranges.
-void setDense (juce::AudioPluginInstance& instance)
+void setDense (juce::AudioPluginInstance& instance, Velisto_v3AudioProcessor& ranges)
 {
-    Velisto_v3AudioProcessor ranges;
     const std::pair<const char*, float> settings[] = {
         { "Tempo", 999.0f }, { "Feel", 2.0f }, { "TimeSignatureTop", 8.0f }, { "Octave", 2.0f },
         { "Range", 2.0f }, { "Voices", 5.0f },
@@ -51,6 +50,9 @@ void runHostMemory()
     juce::MidiBuffer midi;
     PluginHost::FixedTempoPlayHead playHead;
     playHead.bpm = 999.0;
+    // The plug-in's own ranges, made before the measurements start (an
+    // instance made and freed between them would leave its memory counted).
+    Velisto_v3AudioProcessor ranges;
 
     // Every instance stays loaded until the end: memory a freed one gave back
     // to the allocator would otherwise serve the next one unseen.
@@ -71,7 +73,7 @@ void runHostMemory()
             instance->setPlayHead (&playHead);
             instance->prepareToPlay (rate, 512);
             const double prepared = residentMegabytes() - start;
-            setDense (*instance);
+            setDense (*instance, ranges);
             const auto& input = inputs[r];
             for (int at = 0; at + 512 <= input.getNumSamples(); at += 512)
             {
