@@ -59,7 +59,7 @@ app_starts_and_quits() {
   HOME=$temp/home velisto > "$temp/app.log" 2>&1 &
   local pid=$! window="" status=0
   for _ in $(seq 300); do
-    window=$(xdotool search --name '^Velisto$' 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --name '^Velisto( |$)' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -47,13 +47,18 @@ void Velisto_v3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
 void Velisto_v3AudioProcessor::feedSilentSecondInputFromFirst (juce::AudioBuffer<float>& buffer, int n) noexcept
 {
-    if (secondInputHeard || getTotalNumInputChannels() < 2 || buffer.getNumChannels() < 2)
+    if (secondInputHeard.load (std::memory_order_relaxed) || getTotalNumInputChannels() < 2 || buffer.getNumChannels() < 2)
         return;
     const float* second = buffer.getReadPointer (1);
-    for (int i = 0; i < n && ! secondInputHeard; ++i)
-        secondInputHeard = second[i] != 0.0f;
-    if (! secondInputHeard)
-        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    for (int i = 0; i < n; ++i)
+    {
+        if (second[i] != 0.0f)
+        {
+            secondInputHeard.store (true, std::memory_order_relaxed);
+            return;
+        }
+    }
+    buffer.copyFrom (1, 0, buffer, 0, 0, n);
 }
 
 void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

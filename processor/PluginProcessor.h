@@ -55,6 +55,10 @@ public:
     NoteDisplayData& getNoteDisplayData() noexcept { return noteDisplay; }
     const NoteDisplayData& getNoteDisplayData() const noexcept { return noteDisplay; }
 
+    // The app: true while its second input has given nothing but silence, so
+    // that the first one feeds both sides. Safe from any thread.
+    bool isFirstInputOnBothSides() const noexcept { return runsAsApp && ! secondInputHeard.load (std::memory_order_relaxed); }
+
     // Plain value of a parameter, read from its atomic at the moment of use.
     float readParameter (const char* parameterId) const noexcept;
 
@@ -124,7 +128,7 @@ private:
     // input feeds both sides, so that the dry voice sits in the middle and
     // the voices spread by Separation. In a host the track's routing decides.
     const bool runsAsApp = wrapperType == wrapperType_Standalone;
-    bool secondInputHeard = false;
+    std::atomic<bool> secondInputHeard { false }; // written by the audio thread only
     void feedSilentSecondInputFromFirst (juce::AudioBuffer<float>& buffer, int n) noexcept;
 
     // Tempo follow: touched by the audio thread, tempoSettled also by a state restore.

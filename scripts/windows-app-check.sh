@@ -17,7 +17,7 @@ pid=$!
 window=""
 for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || fail "the app ended while starting"
-  window=$(xdotool search --name '^Velisto$' 2>/dev/null | head -n 1 || true)
+  window=$(xdotool search --name '^Velisto( |$)' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && break
   window=""
   sleep 0.1

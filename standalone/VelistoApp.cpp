@@ -4,17 +4,21 @@
 // plug-in's state only when the window is closed; this one saves it on every
 // way out (window closed, SIGTERM, Ctrl+C in a terminal, the system's quit),
 // and when no audio device opens at the start it shows the audio settings
-// instead of an app that is silent for no visible reason.
+// instead of an app that is silent for no visible reason. Its title says which
+// inputs the track comes from: one microphone is heard on both sides.
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "processor/PluginProcessor.h"
+#include "standalone/InputTitle.h"
 #include "standalone/TerminationRequest.h"
 #include "standalone/TitleBarLook.h"
 
 namespace
 {
-class VelistoApp : public juce::JUCEApplication
+class VelistoApp : public juce::JUCEApplication,
+                   private juce::Timer
 {
 public:
     VelistoApp()
@@ -52,6 +56,7 @@ public:
 
         if (window->getDeviceManager().getCurrentAudioDevice() == nullptr)
             showAudioSettingsForNoDevice();
+        startTimerHz (4);
     }
 
     void systemRequestedQuit() override
@@ -71,6 +76,7 @@ public:
 
     void shutdown() override
     {
+        stopTimer();
         termination = nullptr;
         if (window != nullptr)
         {
@@ -83,6 +89,27 @@ public:
     }
 
 private:
+    void timerCallback() override
+    {
+        if (window == nullptr)
+            return;
+        InputTitle::Inputs inputs;
+        if (auto* device = window->getDeviceManager().getCurrentAudioDevice())
+        {
+            const auto active = device->getActiveInputChannels();
+            const auto names = device->getInputChannelNames();
+            for (int channel = 0; channel < names.size() && inputs.names.size() < 2; ++channel)
+                if (active[channel])
+                    inputs.names.add (names[channel]);
+        }
+        inputs.muted = (bool) window->pluginHolder->getMuteInputValue().getValue();
+        if (auto* velisto = dynamic_cast<Velisto_v3AudioProcessor*> (window->pluginHolder->processor.get()))
+            inputs.firstOnBothSides = velisto->isFirstInputOnBothSides();
+        const auto title = InputTitle::make (getApplicationName(), inputs);
+        if (window->getName() != title)
+            window->setName (title);
+    }
+
     // Nothing opened: with no audio system chosen the settings would show an
     // empty type box and nothing under it, so the first system (ALSA, Windows
     // Audio) is chosen, and its input and output lists show what there is.

@@ -9,7 +9,8 @@
 #                             is checked against the render tool's for the same input
 #   one_input                 the same with the phrase on the first input alone (one
 #                             microphone): the track in the middle (Mix 0 %), the
-#                             answer on both sides, spread (Mix 100 %, Sep 100 %)
+#                             answer on both sides, spread (Mix 100 %, Sep 100 %);
+#                             the title says so (two inputs in jack_answer)
 #   no_audio_server           no audio server and no settings: the app stays up and
 #                             shows its audio settings; SIGTERM then quits it cleanly
 #                             and leaves a settings file
@@ -70,7 +71,7 @@ start_app() {
   window=""
   for _ in $(seq 300); do
     kill -0 "$app_pid" 2>/dev/null || { cat "app-$run.log" >&2; fail "the app ended while starting"; }
-    window=$(xdotool search --name '^Velisto$' 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --name '^Velisto( |$)' 2>/dev/null | head -n 1 || true)
     if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q "IsViewable"; then
       note "the app's window is up ($window)"
       return
@@ -102,6 +103,17 @@ expect_clean_exit() {
   app_pid=""
   [ "$rc" -eq 0 ] || { cat "app-$run.log" >&2; fail "the app exited with $rc after $how"; }
   note "the app quit cleanly after $how"
+}
+
+# The window's title names the inputs the track comes from.
+expect_title() {
+  local title=""
+  for _ in $(seq 20); do
+    title=$(xdotool getwindowname "$window" 2>/dev/null || true)
+    [ "$title" = "$1" ] && { note "the window's title is \"$title\""; return; }
+    sleep 0.1
+  done
+  fail "the window's title is \"$title\", not \"$1\""
 }
 
 screenshot() { import -window "$1" "$2" && note "screenshot $work/$2"; }
@@ -158,6 +170,7 @@ jack_answer)
   sleep 7
   screenshot "$window" app-answering.png
   wait "$client_pid" || fail "the JACK client failed"
+  expect_title "Velisto - capture_1 left, capture_2 right"
   "$render" played.wav -o reference.wav --set Mix=1 -q
   "$tools/velisto_app_answer_check" played.wav recorded.wav reference.wav
   kill -TERM "$app_pid"
@@ -178,6 +191,7 @@ one_input)
     "$tools/velisto_jack_phrase" Velisto "played-$mode.wav" "recorded-$mode.wav" --first-input-only \
       || fail "the JACK client failed"
     "$tools/velisto_app_sides_check" "$mode" "played-$mode.wav" "recorded-$mode.wav" || fail "one input, $mode"
+    expect_title "Velisto - capture_1 on both sides"
     kill -TERM "$app_pid"
     expect_clean_exit SIGTERM
   done
@@ -200,6 +214,7 @@ no_audio_server)
   kill -0 "$app_pid" 2>/dev/null || fail "the app ended with its settings open"
   import -window root no-audio-server.png && note "screenshot $work/no-audio-server.png"
   note "with no audio server the app stays up and shows its audio settings"
+  expect_title "Velisto - no input"
   kill -TERM "$app_pid"
   expect_clean_exit "SIGTERM with the settings open"
   expect_settings "shouldMuteInput=on" "Mix=0.5"
