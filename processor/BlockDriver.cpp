@@ -76,6 +76,7 @@ void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& b
     noteDisplay.publishViewIfChanged();
     makeDueTimbreView();
     renderOutput (buffer, midi);
+    samplesSincePrepare += n;
 }
 
 void Velisto_v3AudioProcessor::setTempoParameter (float bpm)

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/PlayedNotesAccess.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateBlob.h"
@@ -55,6 +56,8 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
 {
+    playedNotesAccess = std::make_unique<PlayedNotesAccess> (playedNotes);
+
     static_assert (std::tuple_size_v<decltype (parameterValues)> == ParameterIds::count);
     for (int i = 0; i < ParameterIds::count; ++i)
         parameterValues[(size_t) i] = parameters.getRawParameterValue (ParameterIds::all[i]);
@@ -106,6 +109,8 @@ void Velisto_v3AudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     preparedOutputChannels = std::max (1, getTotalNumOutputChannels());
     // The app's audio device starts again whenever its inputs change.
     secondInputHeard = false;
+    playedNotes.allEnded (samplesSincePrepare);
+    samplesSincePrepare = 0;
 
     // The voices' sounds are sized for the rate: at another one, voices still
     // sounding stop, so that none reads a sound that is gone.
@@ -156,6 +161,11 @@ void Velisto_v3AudioProcessor::setStateInformation (const void* data, int sizeIn
 {
     if (readStateBlob (parameters, data, sizeInBytes))
         tempoSettled.store (true);
+}
+
+int32_t Velisto_v3AudioProcessor::queryIAudioProcessor (const Steinberg::TUID iid, void** obj)
+{
+    return playedNotesAccess->queryInterface (iid, obj);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

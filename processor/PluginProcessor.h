@@ -6,6 +6,7 @@
 #include "analysis/InputAnalysis.h"
 #include "processor/DryWetStage.h"
 #include "processor/NoteDisplayData.h"
+#include "processor/PlayedNoteLog.h"
 #include "sequencer/MelodyGrid.h"
 #include "sequencer/TimbreCapture.h"
 #include "synth/RenditionCache.h"
@@ -16,9 +17,12 @@
 #include <atomic>
 #include <cstdint>
 
+class PlayedNotesAccess;
+
 // The plug-in's audio processor: owns the parameter tree and every subsystem,
 // and wires them together on the audio thread.
 class Velisto_v3AudioProcessor : public juce::AudioProcessor,
+                                 public juce::VST3ClientExtensions,
                                  private VoicePool::StartListener
 {
 public:
@@ -58,6 +62,11 @@ public:
     // The app: true while its second input has given nothing but silence, so
     // that the first one feeds both sides. Safe from any thread.
     bool isFirstInputOnBothSides() const noexcept { return runsAsApp && ! secondInputHeard.load (std::memory_order_relaxed); }
+
+    // The notes the voices played, for velisto-render through the VST3
+    // component (see PlayedNotesInterface.h); one reader at a time.
+    PlayedNoteLog& getPlayedNotes() noexcept { return playedNotes; }
+    int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
 
     // Plain value of a parameter, read from its atomic at the moment of use.
     float readParameter (const char* parameterId) const noexcept;
@@ -102,6 +111,10 @@ private:
     MelodyGrid generateMelody();
     void captureTimbre();
     void voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree) override;
+
+    PlayedNoteLog playedNotes;
+    std::unique_ptr<PlayedNotesAccess> playedNotesAccess; // the record's VST3 face
+    int64_t samplesSincePrepare = 0; // the played notes' clock
 
     NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired
     juce::AudioProcessorValueTreeState parameters;

@@ -106,11 +106,13 @@ void Velisto_v3AudioProcessor::fireStep (int step)
                 // takes the note ever plays with it (see voiceTakesNote).
                 pendingPan = { k, (int) readParameter (ParameterIds::voices), readParameter (ParameterIds::separation) };
                 synth.noteOn (k, cell, noteOnVelocity);
+                playedNotes.noteStarted (samplesSincePrepare, k, cell);
                 noteDisplay.setVoiceNoteClass (k - 1, cell % 12);
             }
             else if (cell == MelodyGrid::Stop)
             {
                 synth.allNotesOff (k, true);
+                playedNotes.noteEnded (samplesSincePrepare, k);
             }
 
             if (! (k + 1 <= (int) readParameter (ParameterIds::voices)))
@@ -226,6 +228,7 @@ void Velisto_v3AudioProcessor::startCycle()
 
     for (int channel = firstVoiceChannel; channel <= lastVoiceChannel; ++channel)
         synth.allNotesOff (channel, true);
+    playedNotes.allEnded (samplesSincePrepare);
 
     analysis.resetHistory();
     cyclePosition = 0;

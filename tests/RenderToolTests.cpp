@@ -272,6 +272,55 @@ TEST (RenderTool, DemoPhraseHasPitchedNotesAndBreathsAndRenderingItMakesTheVoice
     EXPECT_EQ (picture.getHeight(), 900);
 }
 
+// The notes the plug-in says its voices played (one voice, a short release so
+// that each note sounds alone) are the notes heard in the output, read by a
+// measure of the test's own, and the first of them starts where the output does.
+TEST (RenderTool, NotesFileListsTheNotesTheVoicesPlayedAsTheOutputSoundsThem)
+{
+    const double rate = 44100.0;
+    TempFolder temp;
+    const auto result = runRender ({ "-q", "-o", temp.file ("voice.wav").getFullPathName(), "--notes",
+                                     temp.file ("notes.txt").getFullPathName(), "--set", "Mix=1", "--set", "Voices=1",
+                                     "--set", "Release=0.01" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto voice = readWav (temp.file ("voice.wav"));
+    juce::StringArray lines;
+    lines.addLines (temp.file ("notes.txt").loadFileAsString().trimEnd());
+    ASSERT_GT (lines.size(), 10) << "too few notes";
+    EXPECT_EQ (lines[0], "start\tend\tvoice\tmidi\tnote");
+
+    double previousStart = 0.0;
+    int measured = 0;
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        SCOPED_TRACE (lines[i]);
+        juce::StringArray fields;
+        fields.addTokens (lines[i], "\t", "");
+        ASSERT_EQ (fields.size(), 5);
+        const double start = fields[0].getDoubleValue(), end = fields[1].getDoubleValue();
+        EXPECT_GE (start, previousStart);
+        EXPECT_GT (end, start);
+        EXPECT_EQ (fields[2], "1");
+        previousStart = start;
+
+        const int from = (int) ((start + 0.05) * rate), length = 4096;
+        if (end - start < 0.2 || from + length > voice.getNumSamples())
+            continue;
+        const double hz = Measure::fundamental (voice, 0, from, length, rate);
+        EXPECT_NEAR (Measure::semitonesBetween (hz, Signals::noteFrequency (fields[3].getIntValue())), 0.0, 0.5);
+        ++measured;
+    }
+    EXPECT_GT (measured, 10);
+
+    // Nothing sounds before the first note; it sounds within a block of its start.
+    juce::StringArray first;
+    first.addTokens (lines[1], "\t", "");
+    const int firstStart = (int) (first[0].getDoubleValue() * rate);
+    ASSERT_GT (firstStart, 512);
+    EXPECT_LT (Measure::peak (voice, 0, firstStart - 1), 1e-6f);
+    EXPECT_GT (Measure::peak (voice, firstStart, 512 + (int) (0.02 * rate)), 0.01f);
+}
+
 TEST (RenderTool, APlotOrPitchFileThatCannotBeWrittenSaysTheOutputWasWritten)
 {
     TempFolder temp;
@@ -281,7 +330,7 @@ TEST (RenderTool, APlotOrPitchFileThatCannotBeWrittenSaysTheOutputWasWritten)
     const auto blocked = temp.file ("in-the-way").getFullPathName();
     const auto out = temp.file ("out.wav").getFullPathName();
 
-    for (const char* option : { "--plot", "--pitches" })
+    for (const char* option : { "--plot", "--pitches", "--notes" })
     {
         SCOPED_TRACE (option);
         temp.file ("out.wav").deleteFile();

@@ -26,3 +26,12 @@ juce::String pitchTable (const RenderAnalysis& analysis)
     }
     return text;
 }
+
+juce::String playedNotesTable (const RenderAnalysis& analysis)
+{
+    juce::String text ("start\tend\tvoice\tmidi\tnote\n");
+    for (const auto& note : analysis.playedNotes)
+        text << juce::String (note.start, 4) << "\t" << juce::String (note.end, 4) << "\t" << note.voice << "\t"
+             << note.midiNote << "\t" << noteName ((float) note.midiNote) << "\n";
+    return text;
+}

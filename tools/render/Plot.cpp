@@ -13,6 +13,9 @@ constexpr int hop = 512;
 const juce::Colour background (0xff101521), panel (0xff171e2e), gridLine (0xff2b3650);
 const juce::Colour inputColour (0xff0fc0c8), outputColour (0xffe3960e), pitchColour (0xffffffff);
 const juce::Colour stepColour (0x55ffffff), cycleColour (0xaa8a61c1), textColour (0xffd8dde8);
+// The notes of voice rows 1 to 5.
+const juce::Colour voiceColours[] = { juce::Colour (0xffffc23a), juce::Colour (0xffff6f8e), juce::Colour (0xff7be07b),
+                                      juce::Colour (0xff62b0ff), juce::Colour (0xffe9e4ff) };
 
 struct Axis
 {
@@ -102,7 +105,8 @@ void drawVoices (juce::Graphics& g, const RenderAnalysis& analysis, juce::Rectan
             const float magnitude = std::max ({ frame[(size_t) bin - 1], frame[(size_t) bin], frame[(size_t) bin + 1] })
                                     / (fft.getSize() * 0.25f);
             const float db = juce::Decibels::gainToDecibels (magnitude, -100.0f);
-            const float strength = juce::jlimit (0.0f, 1.0f, (db + 62.0f) / 40.0f);
+            // Under the note bars the sound is only a backdrop.
+            const float strength = juce::jlimit (0.0f, 1.0f, (db + 62.0f) / 40.0f) * (analysis.playedNotes.empty() ? 1.0f : 0.4f);
             if (strength <= 0.0f)
                 continue;
             g.setColour (outputColour.withAlpha (strength));
@@ -121,6 +125,19 @@ void drawVoices (juce::Graphics& g, const RenderAnalysis& analysis, juce::Rectan
             g.setColour (cycleStart ? cycleColour : stepColour);
             g.drawVerticalLine ((int) x, (float) area.getY(), (float) area.getBottom());
         }
+    }
+
+    // The notes the voices played, from each start to its release.
+    for (const auto& note : analysis.playedNotes)
+    {
+        if (note.midiNote < lowestNote || note.midiNote > highestNote)
+            continue;
+        const float x0 = axis.x (note.start), x1 = std::max (x0 + 2.0f, axis.x (note.end));
+        const juce::Rectangle<float> bar (x0, noteToY ((float) note.midiNote, area) - rowHeight * 0.45f, x1 - x0, rowHeight * 0.9f);
+        g.setColour (voiceColours[juce::jlimit (1, 5, note.voice) - 1]);
+        g.fillRoundedRectangle (bar, 2.0f);
+        g.setColour (background);
+        g.drawRoundedRectangle (bar, 2.0f, 1.0f);
     }
 
     // The input's pitch as the plug-in hears it.
@@ -176,11 +193,26 @@ juce::Image drawRenderPlot (const juce::AudioBuffer<float>& input, const juce::A
 
     g.setFont (13.0f);
     g.setColour (inputColour);
-    g.drawText ("input", width - 420, 12, 60, 16, juce::Justification::centredLeft);
+    g.drawText ("input", width - 460, 12, 60, 16, juce::Justification::centredLeft);
     g.setColour (pitchColour);
-    g.drawText ("input pitch", width - 360, 12, 90, 16, juce::Justification::centredLeft);
-    g.setColour (outputColour);
-    g.drawText ("generated voices", width - 270, 12, 130, 16, juce::Justification::centredLeft);
+    g.drawText ("input pitch", width - 400, 12, 90, 16, juce::Justification::centredLeft);
+    if (analysis.playedNotes.empty())
+    {
+        g.setColour (outputColour);
+        g.drawText ("generated voices", width - 270, 12, 130, 16, juce::Justification::centredLeft);
+    }
+    else
+    {
+        g.setColour (textColour);
+        g.drawText ("notes of voice", width - 690, 12, 100, 16, juce::Justification::centredLeft);
+        for (int voice = 1; voice <= 5; ++voice)
+        {
+            g.setColour (voiceColours[voice - 1]);
+            g.drawText (juce::String (voice), width - 594 + 16 * (voice - 1), 12, 14, 16, juce::Justification::centredLeft);
+        }
+        g.setColour (outputColour.withAlpha (0.7f));
+        g.drawText ("the voices' sound", width - 270, 12, 130, 16, juce::Justification::centredLeft);
+    }
     g.setColour (cycleColour.withAlpha (1.0f));
     g.drawText ("cycles | steps", width - 140, 12, 120, 16, juce::Justification::centredLeft);
 

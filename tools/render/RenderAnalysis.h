@@ -24,6 +24,15 @@ struct RenderAnalysis
     std::vector<float> voicesLevel;     // per window: rms of the voices
     std::vector<std::pair<double, double>> melodySpans; // seconds where the voices sounded
     double firstVoiceOnset = -1.0;      // seconds
+
+    // The notes the voices played, as the plug-in reports them (empty when a
+    // bundle cannot say): from each start to its release, in seconds.
+    struct PlayedNote
+    {
+        int voice = 0, midiNote = 0;
+        double start = 0.0, end = 0.0;
+    };
+    std::vector<PlayedNote> playedNotes;
     double stepSeconds = 0.0;
     int cycleSteps = 8;
 

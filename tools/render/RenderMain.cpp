@@ -5,6 +5,7 @@
 #include "tools/render/BundleSearch.h"
 #include "tools/render/ParameterSettings.h"
 #include "tools/render/PitchTable.h"
+#include "tools/render/PlayedNotesReader.h"
 #include "tools/render/Plot.h"
 #include "tools/render/RenderAnalysis.h"
 #include "tools/render/RenderOptions.h"
@@ -207,8 +208,12 @@ int main (int argc, char* argv[])
     const int length = input.getNumSamples();
     ProgressBar progress (! options.quiet && standardErrorIsTerminal() && length > sampleRate);
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    PlayedNotesReader notesReader (*plugin);
     const auto output = PluginHost::render (*plugin, input, options.blockSize, sampleRate, playHead,
-                                            [&] (double done) { progress.update (done); });
+                                            [&] (double done) {
+                                                notesReader.collect();
+                                                progress.update (done);
+                                            });
     const double renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     progress.finish();
     plugin->releaseResources();
@@ -223,7 +228,19 @@ int main (int argc, char* argv[])
 
     juce::MemoryBlock finalState;
     PluginHost::extractPluginState (*plugin, finalState);
-    const auto analysis = RenderAnalysis::analyse (input, output, sampleRate, settingsFromState (finalState));
+    auto analysis = RenderAnalysis::analyse (input, output, sampleRate, settingsFromState (finalState));
+    for (const auto& note : notesReader.notes (length))
+        analysis.playedNotes.push_back ({ note.voice, note.midiNote, note.startSample / sampleRate, note.endSample / sampleRate });
+
+    if (options.notesPath.isNotEmpty())
+    {
+        if (! notesReader.isAvailable())
+            return failAfterOutput ("the plug-in does not report the notes it played");
+        const auto text = playedNotesTable (analysis).toStdString();
+        if (! AudioFiles::writeBytes (juce::File::getCurrentWorkingDirectory().getChildFile (options.notesPath),
+                                      text.data(), text.size(), error))
+            return failAfterOutput (error);
+    }
 
     if (options.pitchesPath.isNotEmpty())
     {

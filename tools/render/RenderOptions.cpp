@@ -32,9 +32,12 @@ juce::String renderUsage()
            "                           take their index or their text (--set Root=Eb)\n"
            "  --load-state FILE        restore a state saved with --save-state before rendering\n"
            "  --save-state FILE        save the plug-in's state after the settings are applied\n"
-           "  --plot FILE.png          draw the input, its pitch, the generated voices and the step grid\n"
+           "  --plot FILE.png          draw the input, its pitch, the notes the voices played over\n"
+           "                           their sound, and the step grid\n"
            "  --pitches FILE           write the input's pitch as the plug-in hears it, one line\n"
            "                           per 1024-sample window: seconds, hertz, note (0 and - for none)\n"
+           "  --notes FILE             write the notes the voices played, one line each: start and\n"
+           "                           end (its release) in seconds, voice 1-5, MIDI note, note name\n"
            "  --demo-input FILE        also write the demo phrase (when no INPUT is given)\n"
            "  --demo-rate HZ           sample rate of the demo phrase (default 44100)\n"
            "  --bundle PATH            the Velisto.vst3 to load (default: the one beside this\n"
@@ -78,7 +81,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             options.quiet = true;
         }
         else if (arg == "-o" || arg == "--output" || arg == "--plot" || arg == "--load-state" || arg == "--save-state"
-                 || arg == "--bundle" || arg == "--demo-input" || arg == "--pitches")
+                 || arg == "--bundle" || arg == "--demo-input" || arg == "--pitches" || arg == "--notes")
         {
             const auto value = valueOf (i, arg);
             if (! value)
@@ -86,6 +89,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             if (arg == "-o" || arg == "--output") options.outputPath = *value;
             else if (arg == "--plot") options.plotPath = *value;
             else if (arg == "--pitches") options.pitchesPath = *value;
+            else if (arg == "--notes") options.notesPath = *value;
             else if (arg == "--load-state") options.loadStatePath = *value;
             else if (arg == "--save-state") options.saveStatePath = *value;
             else if (arg == "--bundle") options.bundlePath = *value;

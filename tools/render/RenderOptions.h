@@ -11,6 +11,7 @@ struct RenderOptions
     juce::String outputPath { "out/output.wav" };
     juce::String demoInputPath;             // where to save the demo input, if asked
     juce::String plotPath;
+    juce::String notesPath;
     juce::String pitchesPath;               // the input's pitch, window by window, as text
     juce::String loadStatePath, saveStatePath;
     juce::String bundlePath;                // empty: found by BundleSearch
