@@ -9,6 +9,26 @@ namespace
 {
 int64_t ceilDiv (int64_t a, int64_t b) { return (a + b - 1) / b; }
 
+// A tone of the given harmonics' amplitudes (index 0: the fundamental).
+juce::AudioBuffer<float> toneOf (std::initializer_list<double> amplitudes, double hz, double rate)
+{
+    juce::AudioBuffer<float> tone (1, 8192);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+    {
+        double value = 0.0, h = 1.0;
+        for (double amplitude : amplitudes)
+            value += amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * h++ * hz * i / rate);
+        tone.setSample (0, i, (float) (0.2 * value));
+    }
+    return tone;
+}
+
+juce::String describe (const std::array<double, 3>& profile)
+{
+    return "harmonics 2-4 at " + juce::String (profile[0], 1) + ", " + juce::String (profile[1], 1) + ", "
+         + juce::String (profile[2], 1) + " dB";
+}
+
 struct Case { double rate; int block; };
 }
 
@@ -35,6 +55,17 @@ TEST_P (CounterMelodyThroughHost, PlaysRowOneAtQuantisedStepTimesInTheInputTimbr
     auto input = Signals::harmonicTone (Signals::noteFrequency (inputNote), 2.0, rate, 2);
     Signals::appendSilence (input, 6.0, rate);
     const auto output = plugin.render (input, block, rate);
+
+    // The input's timbre, as the levels of its harmonics; a sine and a sawtooth
+    // (the sounds a voice that ignored the input might make) do not have it.
+    const auto inputProfile = Measure::harmonicProfile (input, 0, (int) (0.5 * rate), 4096, rate,
+                                                         Signals::noteFrequency (inputNote));
+    const double c4 = Signals::noteFrequency (60.0);
+    ASSERT_FALSE (Measure::sameHarmonicProfile (Measure::harmonicProfile (toneOf ({ 1.0 }, c4, rate), 0, 0, 4096, rate, c4),
+                                                inputProfile));
+    ASSERT_FALSE (Measure::sameHarmonicProfile (
+        Measure::harmonicProfile (toneOf ({ 1.0, 1 / 2.0, 1 / 3.0, 1 / 4.0, 1 / 5.0, 1 / 6.0 }, c4, rate), 0, 0, 4096, rate, c4),
+        inputProfile));
 
     // Timing from the clock rules: the clock starts in the block that completes the
     // first (pitched) window; the delay cycle of 4 steps ends in the block that takes
@@ -66,6 +97,11 @@ TEST_P (CounterMelodyThroughHost, PlaysRowOneAtQuantisedStepTimesInTheInputTimbr
         ASSERT_GT (measured, 0.0);
         EXPECT_NEAR (Measure::semitonesBetween (measured, Signals::noteFrequency (inputNote)),
                      expectedNotes[n] - inputNote, 0.25);
+
+        // In the input's timbre: its harmonics in the input's proportions.
+        const auto profile = Measure::harmonicProfile (output, 0, (int) onsetExpected + 2048, 4096, rate, measured);
+        EXPECT_TRUE (Measure::sameHarmonicProfile (profile, inputProfile))
+            << "the note has " << describe (profile) << ", the input " << describe (inputProfile);
 
         // The stop step ends the note: silence once the release is over.
         const int64_t stopTime = stepTime (2 * n + 1);

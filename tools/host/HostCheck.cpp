@@ -246,8 +246,16 @@ void checkVoices (Checks& checks, const juce::String& bundle)
 
     const double hz = fundamental (output, playStart + 2048, 4096);
     const double semitones = hz > 0.0 ? 12.0 * std::log2 (hz / Signals::noteFrequency (60.0)) : 99.0;
-    checks.expect (std::abs (semitones) < 0.25, "the first note is the base note C4 in the input's timbre",
-                   juce::String (hz, 1) + " Hz");
+    checks.expect (std::abs (semitones) < 0.25, "the first note is the base note C4", juce::String (hz, 1) + " Hz");
+
+    // In the input's timbre: its harmonics stand to the fundamental as the input's do.
+    const auto inputProfile = Measure::harmonicProfile (input, 0, (int) (0.5 * rate), 4096, rate, Signals::noteFrequency (57.0));
+    const auto profile = Measure::harmonicProfile (output, 0, playStart + 2048, 4096, rate, hz > 0.0 ? hz : 261.6);
+    auto describe = [] (const std::array<double, 3>& p) {
+        return juce::String (p[0], 1) + ", " + juce::String (p[1], 1) + ", " + juce::String (p[2], 1) + " dB";
+    };
+    checks.expect (Measure::sameHarmonicProfile (profile, inputProfile), "the first note is in the input's timbre",
+                   "harmonics 2-4 at " + describe (profile) + ", the input's at " + describe (inputProfile));
 }
 }
 

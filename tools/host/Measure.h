@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cmath>
 
 // Measurements on rendered audio that do not rely on the plug-in's own pitch tracker.
@@ -66,4 +67,44 @@ inline int firstSampleAbove (const juce::AudioBuffer<float>& buffer, int from, f
 }
 
 inline double semitonesBetween (double a, double b) { return 12.0 * std::log2 (a / b); }
+
+// The timbre of a steady tone as the levels of its harmonics 2, 3 and 4 in dB
+// relative to its fundamental `hz`, each the strongest component of a
+// Hann-windowed spectrum within 2 % of the harmonic's frequency (which
+// absorbs a little vibrato and the error of a measured fundamental).
+inline std::array<double, 3> harmonicProfile (const juce::AudioBuffer<float>& buffer, int ch, int start, int length,
+                                             double sampleRate, double hz)
+{
+    const float* x = buffer.getReadPointer (ch, start);
+    auto level = [&] (double frequency) {
+        double strongest = 0.0;
+        for (int d = -10; d <= 10; ++d)
+        {
+            const double w = 2.0 * juce::MathConstants<double>::pi * frequency * (1.0 + 0.002 * d) / sampleRate;
+            double re = 0.0, im = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                const double hann = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1));
+                re += hann * x[i] * std::cos (w * i);
+                im -= hann * x[i] * std::sin (w * i);
+            }
+            strongest = std::max (strongest, std::sqrt (re * re + im * im));
+        }
+        return strongest;
+    };
+    const double fundamentalLevel = std::max (level (hz), 1e-30);
+    std::array<double, 3> profile {};
+    for (int h = 2; h <= 4; ++h)
+        profile[(size_t) h - 2] = 20.0 * std::log10 (std::max (level (h * hz), 1e-30) / fundamentalLevel);
+    return profile;
+}
+
+// Whether two harmonic profiles agree within `toleranceDb` harmonic by harmonic.
+inline bool sameHarmonicProfile (const std::array<double, 3>& a, const std::array<double, 3>& b, double toleranceDb = 3.0)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! (std::abs (a[i] - b[i]) <= toleranceDb))
+            return false;
+    return true;
+}
 }
