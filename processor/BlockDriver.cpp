@@ -65,10 +65,15 @@ void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& b
 {
     const int n = buffer.getNumSamples();
     followHostTempo();
+    const bool wasRunning = analysis.clockRunning;
     analyseInput (buffer);
 
     if (analysis.clockRunning)
+    {
+        if (! wasRunning)
+            matchDelayCycleToDelay();
         runStepPlayback (buffer, n);
+    }
     // The loop points of the notes that sound, found a little at a time
     // before the voices reach them.
     renditions.advance (n);

@@ -108,6 +108,7 @@ private:
     void updateCycleDrift();
     void endCycle();
     void startCycle();
+    void matchDelayCycleToDelay();
     MelodyGrid generateMelody();
     void captureTimbre();
     void voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree) override;

@@ -242,6 +242,21 @@ void Velisto_v3AudioProcessor::startCycle()
     captureRecorder.beginCycle (captureLengthSamples (cycleSteps, stepSamples), delayPhase);
 }
 
+void Velisto_v3AudioProcessor::matchDelayCycleToDelay()
+{
+    // The delay cycle was laid out when the clock last stopped (or at
+    // prepare); a Delay, Tempo or Feel changed while Velisto waited for the
+    // input counts from the moment it is heard. Nothing of this cycle has been
+    // recorded or played yet.
+    if (! delayPhase || cyclePosition != 0)
+        return;
+    cycleTempo = readParameter (ParameterIds::tempo);
+    cycleSteps = 2 * (int) readParameter (ParameterIds::delay);
+    stepSamples = stepLength (cycleTempo, (int) readParameter (ParameterIds::timeSignatureBottom),
+                              (int) readParameter (ParameterIds::feel), currentSampleRate);
+    captureRecorder.setCycleLength (captureLengthSamples (cycleSteps, stepSamples));
+}
+
 void Velisto_v3AudioProcessor::voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree)
 {
     // A free voice was given the pan of the note's row just before it; one

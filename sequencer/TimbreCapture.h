@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -96,6 +97,8 @@ public:
     // Start of a cycle: nothing recorded, no entries. `captureLength` is the
     // nominal recording length L; `firstEntryIsDropped` is set for a delay cycle.
     void beginCycle (int64_t captureLength, bool firstEntryIsDropped);
+    // A new length for the cycle begun, before anything of it is recorded.
+    void setCycleLength (int64_t captureLength) { length = std::max<int64_t> (0, captureLength); }
 
     // One history entry, in the order the analysis appends them.
     void addHistoryEntry (int note, int confidence);
