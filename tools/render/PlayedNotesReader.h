@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/PlayedNoteList.h"
 #include "processor/PlayedNotesInterface.h"
 
 #include <vector>
@@ -11,13 +12,7 @@
 class PlayedNotesReader
 {
 public:
-    struct Note
-    {
-        int voice = 0;          // row 1 to 5
-        int midiNote = 0;
-        int64_t startSample = 0;
-        int64_t endSample = 0;  // where the note was released
-    };
+    using Note = PlayedNoteList::Note;
 
     explicit PlayedNotesReader (juce::AudioPluginInstance& instance);
     ~PlayedNotesReader();
@@ -32,11 +27,10 @@ public:
     void collect();
 
     // The notes so far, in order of their starts; a note still sounding ends at endOfAudio.
-    std::vector<Note> notes (int64_t endOfAudio) const;
+    std::vector<Note> notes (int64_t endOfAudio) const { return list.notes (endOfAudio); }
     int droppedEvents() const;
 
 private:
     IPlayedNotes* notesInterface = nullptr;
-    std::vector<Note> finished;
-    std::array<Note, 6> sounding {}; // by row; midiNote < 0 when none
+    PlayedNoteList list;
 };
