@@ -229,6 +229,154 @@ TEST (RenderTool, SavedStateLoadsBackAndChoicesTakeIndexOrText)
     EXPECT_EQ (xml->getChildByAttribute ("id", "Root")->getDoubleAttribute ("value"), 3.0);
     EXPECT_EQ (xml->getChildByAttribute ("id", "Feel")->getDoubleAttribute ("value"), 0.0);
     EXPECT_EQ (xml->getChildByAttribute ("id", "Reps")->getDoubleAttribute ("value"), 7.0);
+
+    // --set goes on top of --load-state: the one control changes, the rest stays as loaded.
+    auto changed = runRender ({ in, "-q", "-o", temp.file ("c.wav").getFullPathName(), "--set", "Root=F#",
+                                "--load-state", temp.file ("a.state").getFullPathName(),
+                                "--save-state", temp.file ("c.state").getFullPathName() });
+    ASSERT_EQ (changed.exitCode, 0) << changed.output;
+    juce::MemoryBlock c;
+    ASSERT_TRUE (temp.file ("c.state").loadFileAsData (c));
+    const auto cXml = juce::AudioProcessor::getXmlFromBinary (c.getData(), (int) c.getSize());
+    ASSERT_NE (cXml, nullptr);
+    EXPECT_EQ (cXml->getChildByAttribute ("id", "Root")->getDoubleAttribute ("value"), 6.0);
+    EXPECT_EQ (cXml->getChildByAttribute ("id", "Feel")->getDoubleAttribute ("value"), 0.0);
+    EXPECT_EQ (cXml->getChildByAttribute ("id", "Reps")->getDoubleAttribute ("value"), 7.0);
+}
+
+// Every input format the help names, mono and stereo, at several rates: the
+// output is 32-bit float WAV at the input's rate with its channels and
+// length, and at Mix 0 it is the input as the format decodes it.
+TEST (RenderTool, ReadsWavAiffFlacAndOggAndWritesFloatWavAtTheInputsRateAndChannels)
+{
+    TempFolder temp;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    struct Format { juce::AudioFormat& format; const char* extension; int bits; };
+    const Format formats[] = { { wav, ".wav", 16 }, { wav, ".wav", 24 }, { aiff, ".aiff", 16 }, { flac, ".flac", 24 }, { ogg, ".ogg", 16 } };
+    struct Layout { int channels; double rate; };
+    const Layout layouts[] = { { 1, 22050.0 }, { 2, 96000.0 } };
+    for (const auto& format : formats)
+        for (const auto& layout : layouts)
+        {
+            const auto name = juce::String ("in-") + juce::String (layout.channels) + "-" + juce::String ((int) layout.rate)
+                            + "-" + juce::String (format.bits) + format.extension;
+            SCOPED_TRACE (name.toStdString());
+            const auto tone = Signals::harmonicTone (220.0, 0.75, layout.rate, layout.channels);
+            {
+                temp.file (name).deleteFile();
+                std::unique_ptr<juce::AudioFormatWriter> writer (format.format.createWriterFor (
+                    new juce::FileOutputStream (temp.file (name)), layout.rate, (unsigned) layout.channels, format.bits, {}, 0));
+                ASSERT_NE (writer, nullptr);
+                ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+            }
+            std::unique_ptr<juce::AudioFormatReader> decoder (format.format.createReaderFor (new juce::FileInputStream (temp.file (name)), true));
+            ASSERT_NE (decoder, nullptr);
+            juce::AudioBuffer<float> decoded ((int) decoder->numChannels, (int) decoder->lengthInSamples);
+            decoder->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
+
+            const auto result = runRender ({ temp.file (name).getFullPathName(), "-q", "-o", temp.file ("out.wav").getFullPathName(),
+                                             "--set", "Mix=0" });
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (temp.file ("out.wav")), true));
+            ASSERT_NE (reader, nullptr);
+            EXPECT_TRUE (reader->usesFloatingPointData);
+            EXPECT_EQ (reader->bitsPerSample, 32u);
+            EXPECT_EQ (reader->sampleRate, layout.rate);
+            EXPECT_EQ ((int) reader->numChannels, layout.channels);
+            ASSERT_EQ (reader->lengthInSamples, decoded.getNumSamples());
+            const auto out = readWav (temp.file ("out.wav"));
+            float worst = 0.0f;
+            // From 0.1 s: the mixer fades the track in over its first 50 ms.
+            for (int ch = 0; ch < out.getNumChannels(); ++ch)
+                for (int i = (int) (0.1 * layout.rate); i < out.getNumSamples(); ++i)
+                    worst = std::max (worst, std::abs (out.getSample (ch, i) - decoded.getSample (ch, i)));
+            EXPECT_LT (worst, 1e-6f);
+        }
+}
+
+// What the tool refuses to render (exit 3, no output): a rate outside 8 to
+// 384 kHz, and a file longer than it renders at once (a FLAC file whose
+// header promises 2^31 samples).
+TEST (RenderTool, RatesOutsideEightTo384KilohertzAndOverlongInputsAreRefused)
+{
+    TempFolder temp;
+    const auto out = temp.file ("out.wav");
+    auto writeAtRate = [&] (const juce::String& name, juce::uint32 rate) {
+        writeWav (temp.file (name), Signals::harmonicTone (220.0, 0.2, 44100.0, 1), 44100.0, 16);
+        juce::MemoryBlock bytes;
+        temp.file (name).loadFileAsData (bytes);
+        auto* data = static_cast<juce::uint8*> (bytes.getData());
+        // The format chunk's rate and byte rate (16-bit mono), 12 and 16 bytes into it.
+        const auto* fmt = std::search (data, data + bytes.getSize(), "fmt ", "fmt " + 4);
+        ASSERT_NE (fmt, data + bytes.getSize());
+        auto* header = data + (fmt - data);
+        for (int i = 0; i < 4; ++i)
+        {
+            header[12 + i] = (juce::uint8) (rate >> (8 * i));
+            header[16 + i] = (juce::uint8) ((rate * 2) >> (8 * i));
+        }
+        temp.file (name).replaceWithData (bytes.getData(), bytes.getSize());
+    };
+    writeAtRate ("slow.wav", 7999);
+    writeAtRate ("fast.wav", 384001);
+    writeAtRate ("lowest.wav", 8000);
+
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (
+            new juce::FileOutputStream (temp.file ("long.flac")), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        const auto tone = Signals::harmonicTone (220.0, 0.2, 44100.0, 1);
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+    juce::MemoryBlock flacBytes;
+    temp.file ("long.flac").loadFileAsData (flacBytes);
+    auto* flacHeader = static_cast<juce::uint8*> (flacBytes.getData());
+    ASSERT_EQ (juce::String::fromUTF8 ((const char*) flacHeader, 4), "fLaC");
+    // STREAMINFO's 36-bit total sample count: the low nibble of byte 21, then bytes 22 to 25.
+    flacHeader[21] = (juce::uint8) (flacHeader[21] & 0xf0);
+    flacHeader[22] = 0x80;
+    flacHeader[23] = flacHeader[24] = flacHeader[25] = 0;
+    temp.file ("long.flac").replaceWithData (flacBytes.getData(), flacBytes.getSize());
+
+    struct Case { const char* file; int exitCode; juce::String message; };
+    const Case cases[] = { { "slow.wav", 3, "unsupported sample rate of 7999 Hz" },
+                           { "fast.wav", 3, "unsupported sample rate of 384001 Hz" },
+                           { "long.flac", 3, "is too long: 2147483648 samples" },
+                           { "lowest.wav", 0, "" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        out.deleteFile();
+        const auto result = runRender ({ temp.file (c.file).getFullPathName(), "-q", "-o", out.getFullPathName() });
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        EXPECT_EQ (out.existsAsFile(), c.exitCode == 0);
+    }
+}
+
+// The demo phrase at another rate, and the output where the help says it goes
+// without -o: out/output.wav under the folder the tool runs in.
+TEST (RenderTool, DemoRateSetsTheDemosRateAndTheDefaultOutputIsOutOutputWav)
+{
+    TempFolder temp;
+    const auto command = "cd '" + temp.folder.getFullPathName() + "' && exec '" + juce::String (VELISTO_RENDER_PATH)
+                       + "' -q --demo-rate 48000 --demo-input demo.wav";
+    const auto result = runProgram ("/bin/sh", { "-c", command });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    juce::WavAudioFormat wav;
+    for (const char* name : { "demo.wav", "out/output.wav" })
+    {
+        SCOPED_TRACE (name);
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (temp.file (name)), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->numChannels, 1u);
+        EXPECT_NEAR ((double) reader->lengthInSamples / 48000.0, Signals::demoPhrase (44100.0, 1).getNumSamples() / 44100.0, 0.01);
+    }
 }
 
 TEST (RenderTool, DemoPhraseHasPitchedNotesAndBreathsAndRenderingItMakesTheVoicesSound)
