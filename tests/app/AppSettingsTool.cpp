@@ -1,9 +1,10 @@
 // Writes and reads the app's settings file the way the app itself does (the
 // framework's PropertiesFile), for the app's tests:
 //
-//   velisto_app_settings write FILE [--jack] [--mute on|off] [--window X,Y] [--set ID=VALUE]...
-//       a settings file with the JACK server's "system" ports as the audio
-//       device, "mute audio input" as given, the window's position, and the
+//   velisto_app_settings write FILE [--jack | --device TYPE:NAME] [--mute on|off] [--window X,Y] [--set ID=VALUE]...
+//       a settings file with the JACK server's "system" ports (or the named
+//       device of the named audio system) as the audio device, "mute audio
+//       input" as given (left out: the app's default), the window's position, and the
 //       plug-in's state with the given parameters (plain values) changed
 //   velisto_app_settings print FILE
 //       the device type, mute, window position and every parameter of the
@@ -25,7 +26,7 @@ juce::PropertiesFile::Options fileOptions()
 
 int usage()
 {
-    std::cerr << "usage: velisto_app_settings write FILE [--jack] [--mute on|off] [--window X,Y] [--set ID=VALUE]...\n"
+    std::cerr << "usage: velisto_app_settings write FILE [--jack | --device TYPE:NAME] [--mute on|off] [--window X,Y] [--set ID=VALUE]...\n"
                  "       velisto_app_settings print FILE\n";
     return 2;
 }
@@ -40,12 +41,13 @@ int write (const juce::File& file, const juce::StringArray& args)
     {
         const auto& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == "--jack")
+        if (arg == "--jack" || (arg == "--device" && hasValue))
         {
+            const auto device = arg == "--jack" ? juce::String ("JACK:system") : args[++i];
             juce::XmlElement setup ("DEVICESETUP");
-            setup.setAttribute ("deviceType", "JACK");
-            setup.setAttribute ("audioOutputDeviceName", "system");
-            setup.setAttribute ("audioInputDeviceName", "system");
+            setup.setAttribute ("deviceType", device.upToFirstOccurrenceOf (":", false, false));
+            setup.setAttribute ("audioOutputDeviceName", device.fromFirstOccurrenceOf (":", false, false));
+            setup.setAttribute ("audioInputDeviceName", device.fromFirstOccurrenceOf (":", false, false));
             settings.setValue ("audioSetup", &setup);
         }
         else if (arg == "--mute" && hasValue)

@@ -7,6 +7,8 @@
 //   velisto_app_sides_check spread PLAYED.wav RECORDED.wav
 //       Mix 100 %, Sep 100 %: the answer alone, on both sides, within 6 dB of
 //       each other, and not the same on both (the voices are spread).
+//   velisto_app_sides_check silent PLAYED.wav RECORDED.wav
+//       the input muted: nothing at all comes out on either side.
 //
 // Prints every measurement; exits 1 when a check fails.
 #include "tests/app/CheckReport.h"
@@ -46,9 +48,9 @@ std::string decibels (double level) { return juce::String (20.0 * std::log10 (st
 
 int main (int argc, char* argv[])
 {
-    if (argc != 4 || (std::string (argv[1]) != "dry" && std::string (argv[1]) != "spread"))
+    if (argc != 4 || (std::string (argv[1]) != "dry" && std::string (argv[1]) != "spread" && std::string (argv[1]) != "silent"))
     {
-        std::cerr << "usage: velisto_app_sides_check dry|spread PLAYED.wav RECORDED.wav\n";
+        std::cerr << "usage: velisto_app_sides_check dry|spread|silent PLAYED.wav RECORDED.wav\n";
         return 2;
     }
     const std::string mode = argv[1];
@@ -79,6 +81,14 @@ int main (int argc, char* argv[])
         // A side left unfed differs by the whole track; under the sanitizers'
         // load the two have differed by traces 50 dB down, which no one hears.
         check (differenceLevel < 0.01 * inputLevel, "the two sides are the same to 40 dB: the track sits in the middle");
+    }
+    else if (mode == "silent")
+    {
+        float peak = 0.0f;
+        for (int ch = 0; ch < recorded.getNumChannels(); ++ch)
+            peak = std::max (peak, recorded.getMagnitude (ch, 0, recorded.getNumSamples()));
+        check (inputLevel > 0.01, "the phrase was played");
+        check (peak == 0.0f, "nothing comes out (peak " + decibels (peak) + ")");
     }
     else
     {

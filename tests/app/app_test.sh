@@ -18,6 +18,17 @@
 #                             buttons clearly visible, closed with its own close
 #                             button: exit 0, the position and state saved
 #   sigterm                   the same, ended with SIGTERM
+#   live_changes              a control changed in the window while the app runs
+#                             (the Voices stepper's + button, clicked) is saved on
+#                             closing with the close button, and on SIGTERM
+#   muted_by_default          no "mute audio input" in the settings: the input is
+#                             muted, nothing comes out, the title says so
+#   device_gone               the last-used device is not there any more: the app
+#                             stays up, shows its audio settings, keeps the state
+#   options_state             the Options menu: "Save current state..." writes the
+#                             state to a file chosen in its dialog, "Reset to default
+#                             state" brings the defaults back, "Load a saved state..."
+#                             the saved one; what is saved on quitting follows
 #   settings_survive_restart  a second start reads what the first one saved: the
 #                             audio device, the window's position, the state (its
 #                             Tempo too: without a play head the app keeps its own)
@@ -143,6 +154,54 @@ expect_title_bar_contrast() {
   done
 }
 
+# Clicks the Voices stepper's + button (the editor sits under the window's
+# 26-pixel title bar; the stepper's buttons are the right 24 pixels of its
+# 64 x 29, + above -).
+click_voices_up() {
+  xdotool mousemove --window "$window" $((168 + 52)) $((26 + 260 + 8)) click 1
+  sleep 0.5
+}
+
+# Picks the Options menu's item N (1 audio settings, 2 save, 3 load, 4 reset)
+# from the keyboard, as the menu lists them. The menu opens at the pointer,
+# its first item under it and so already highlighted.
+options_item() {
+  xdotool mousemove --window "$window" 38 13 click 1
+  sleep 0.7
+  for _ in $(seq $(($1 - 1))); do xdotool key Down; sleep 0.1; done
+  xdotool key Return
+  sleep 0.7
+}
+
+# Types a file's path into the open file dialog named $1 and confirms it.
+choose_file() {
+  local dialog=""
+  for _ in $(seq 50); do
+    dialog=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || { import -window root "dialog-$1.png"; fail "no \"$1\" dialog (screenshot $work/dialog-$1.png)"; }
+  sleep 0.5
+  # The file name box runs along the dialog's foot, 63 pixels above its bottom
+  # edge; it holds a suggested name, replaced whole.
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  xdotool mousemove --window "$dialog" $((WIDTH / 2)) $((HEIGHT - 63)) click 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  # Return on a path first opens its folder, keeping the name; a second one
+  # takes the file.
+  xdotool key Return
+  sleep 0.5
+  xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable && xdotool key Return
+  for _ in $(seq 50); do
+    xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || { note "chose $2 in \"$1\""; return; }
+    sleep 0.1
+  done
+  import -window root "dialog-$1.png"
+  fail "the \"$1\" dialog did not close (screenshot $work/dialog-$1.png)"
+}
+
 move_window() {
   xdotool windowmove --sync "$window" "$1" "$2"
   sleep 0.5
@@ -234,6 +293,78 @@ window_close | sigterm)
     expect_clean_exit SIGTERM
   fi
   expect_settings "deviceType=JACK" "shouldMuteInput=off" "window=220,160" "Voices=4"
+  ;;
+live_changes)
+  start_jack
+  "$tools/velisto_app_settings" write "$settings" --jack --mute off --set Voices=2
+  start_app
+  wait_for_ports
+  click_voices_up
+  screenshot "$window" live-change.png
+  close_with_button
+  expect_clean_exit "a click on the close button"
+  expect_settings "Voices=3"
+  start_app
+  wait_for_ports
+  click_voices_up
+  kill -TERM "$app_pid"
+  expect_clean_exit SIGTERM
+  expect_settings "Voices=4"
+  ;;
+muted_by_default)
+  start_jack
+  "$tools/velisto_app_settings" write "$settings" --jack --set Mix=0
+  start_app
+  wait_for_ports
+  "$tools/velisto_jack_phrase" Velisto played.wav recorded.wav || fail "the JACK client failed"
+  "$tools/velisto_app_sides_check" silent played.wav recorded.wav || fail "the input was heard"
+  expect_title "Velisto - input muted"
+  kill -TERM "$app_pid"
+  expect_clean_exit SIGTERM
+  expect_settings "shouldMuteInput=on" "Mix=0"
+  ;;
+device_gone)
+  # The settings name an ALSA device that is not there (and ALSA has none).
+  : > empty-alsa.conf
+  export ALSA_CONFIG_PATH=$work/empty-alsa.conf
+  "$tools/velisto_app_settings" write "$settings" --device "ALSA:Velisto Test Card" --mute off --set Voices=5
+  start_app
+  dialog=""
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || { cat "app-$run.log" >&2; fail "the audio settings did not open"; }
+  sleep 1
+  kill -0 "$app_pid" 2>/dev/null || fail "the app ended"
+  note "with its device gone the app stays up and shows its audio settings"
+  kill -TERM "$app_pid"
+  expect_clean_exit "SIGTERM with the settings open"
+  expect_settings "shouldMuteInput=off" "Voices=5"
+  ;;
+options_state)
+  start_jack
+  "$tools/velisto_app_settings" write "$settings" --jack --mute off --set Voices=3 --set Chaos=0.2
+  start_app
+  wait_for_ports
+  options_item 2
+  choose_file "Save current state" "$work/saved-state"
+  for _ in $(seq 20); do [ -s saved-state ] && break; sleep 0.1; done
+  [ -s saved-state ] || fail "no state file was written"
+  "$render" -q --load-state saved-state --save-state resaved-state -o saved-check.wav \
+    || fail "the saved state is not one velisto-render loads"
+  options_item 4
+  kill -TERM "$app_pid"
+  expect_clean_exit SIGTERM
+  expect_settings "Voices=2" "Chaos=0.75"
+  start_app
+  wait_for_ports
+  options_item 3
+  choose_file "Load a saved state" "$work/saved-state"
+  kill -TERM "$app_pid"
+  expect_clean_exit SIGTERM
+  expect_settings "Voices=3" "Chaos=0.2"
   ;;
 settings_survive_restart)
   start_jack
