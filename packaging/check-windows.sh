@@ -6,15 +6,15 @@
 #
 #  1. the installer, silently (/S): the bundle and the manual in
 #     C:\Program Files\Common Files\VST3, the app and the uninstaller in
-#     C:\Program Files\Velisto, the app's Start-menu entry, the entry in the
-#     list of installed programs;
+#     C:\Program Files\Velisto, the Start-menu entries of the app and of the
+#     manual, the entry in the list of installed programs;
 #  2. the Windows host check loads the installed bundle from there and passes;
 #  3. the zip file holds the same bundle and app, byte for byte, and the same manual;
 #  4. installed over an "older version" (a stray file in its bundle, an older
 #     DisplayVersion): the stray file is gone, the version is this one, and
 #     the host check passes again;
-#  5. the uninstaller, silently: the uninstall entry is gone and drive C: holds
-#     the same files as before the first install.
+#  5. the uninstaller, silently: the uninstall entry and the Start-menu entries
+#     are gone and drive C: holds the same files as before the first install.
 # Runs under an X server (xvfb-run), for the window classes JUCE registers.
 set -euo pipefail
 source "$(dirname "$0")/checks.sh"
@@ -38,6 +38,11 @@ registry_value() {
     | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
 no_uninstall_entry() { ! wine reg query "$uninstall_key" >/dev/null 2>&1; }
+# Whether the shortcut file names the target path. A .lnk keeps it as text, in
+# the system's code page or in UTF-16, whose ASCII is that text with NULs between.
+shortcut_names() {
+  tr -d '\0' < "$1" | LC_ALL=C grep -aqF "$2"
+}
 installed_bundle_passes() {
   host_check_passes run "$host_check" 'C:\Program Files\Common Files\VST3\Velisto.vst3'
 }
@@ -58,6 +63,9 @@ check "the manual is beside it" test -f "$vst3/Velisto-Manual.html"
 check "the uninstaller is in Program Files\\Velisto" test -f "$program_folder/Uninstall.exe"
 check "the app is in Program Files\\Velisto" test -f "$program_folder/Velisto.exe"
 check "the Start menu has the app's entry" test -f "$start_menu/Velisto.lnk"
+check "the Start menu has the manual's entry" test -f "$start_menu/Velisto Manual.lnk"
+check "the manual's entry opens the installed manual" shortcut_names "$start_menu/Velisto Manual.lnk" \
+  'C:\Program Files\Common Files\VST3\Velisto-Manual.html'
 check "the uninstall entry names Velisto" test "$(registry_value DisplayName)" = "Velisto"
 check "the uninstall entry's version is $version" test "$(registry_value DisplayVersion)" = "$version"
 check "the uninstall entry's publisher is Orrinhall" test "$(registry_value Publisher)" = "Orrinhall"
@@ -88,6 +96,8 @@ echo "check-windows: Uninstall.exe /S"
 # that it can delete itself: wineserver -w waits for that copy too.
 check "the uninstaller exits with 0" run "$program_folder/Uninstall.exe" /S
 check "the uninstall entry is gone" no_uninstall_entry
+check "the app's Start-menu entry is gone" test ! -e "$start_menu/Velisto.lnk"
+check "the manual's Start-menu entry is gone" test ! -e "$start_menu/Velisto Manual.lnk"
 # That copy's folder in %TEMP% (~nsuN.tmp) stays, empty, until Windows deletes
 # it at its next start as the uninstaller asks it to (Wine's restart deletes
 # files so, not folders): only such an empty folder is let pass.

@@ -3,7 +3,8 @@
 #
 #   packaging/windows.sh VERSION BUNDLE APP_EXE MANUAL_HTML WORK_DIR OUT_DIR
 #
-# OUT_DIR/Velisto-VERSION-windows-x64-setup.exe   the NSIS installer (Velisto.nsi)
+# OUT_DIR/Velisto-VERSION-windows-x64-setup.exe   the NSIS installer (Velisto.nsi),
+#                                                 with the pictures in assets/installer
 # OUT_DIR/Velisto-VERSION-windows-x64.zip         the bundle, the app and the manual
 # The DLL and the app are stripped of their symbols on the way (the build's stay
 # as they are).
@@ -30,5 +31,5 @@ normalize_tree "$stage"
 make_zip "$out/Velisto-$version-windows-x64.zip" "$stage"
 
 size_kb=$(du -sk --apparent-size "$stage" | cut -f1)
-makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DSIZE_KB="$size_kb" \
+makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DPICTURES="$here/../assets/installer" -DSIZE_KB="$size_kb" \
   -DOUTFILE="$out/Velisto-$version-windows-x64-setup.exe" "$here/windows/Velisto.nsi"

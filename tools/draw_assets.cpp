@@ -3,7 +3,9 @@
 // folder given on the command line (default: ./assets). The plug-in embeds
 // the files it finds there, so after a redraw the next build picks them up.
 // The app's icon goes into the subfolder app/, which the plug-in does not embed:
-// the app's build and the packages take it from there.
+// the app's build and the packages take it from there. The Windows installer's
+// pictures (its welcome and finish page, its page header, its icon) go into
+// installer/, as BMP and ICO files, the formats NSIS reads.
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -38,6 +40,127 @@ namespace
             return false;
         juce::PNGImageFormat png;
         return png.writeImageToStream (image, stream);
+    }
+
+    void appendLittleEndian (juce::MemoryBlock& bytes, uint32_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+        {
+            const auto byte = (uint8_t) ((value >> (8 * i)) & 0xff);
+            bytes.append (&byte, 1);
+        }
+    }
+
+    // A BMP file of the picture (BITMAPINFOHEADER, 24 bits a pixel, rows from
+    // the bottom up, each padded to 4 bytes). The picture must be opaque: its
+    // alpha is dropped.
+    juce::MemoryBlock bmpBytes (const juce::Image& image)
+    {
+        const int width = image.getWidth(), height = image.getHeight();
+        const int rowBytes = (width * 3 + 3) & ~3;
+        const uint32_t pixelBytes = (uint32_t) (rowBytes * height);
+        juce::MemoryBlock bytes;
+        bytes.append ("BM", 2);
+        appendLittleEndian (bytes, 14 + 40 + pixelBytes, 4); // file size
+        appendLittleEndian (bytes, 0, 4);                    // reserved
+        appendLittleEndian (bytes, 14 + 40, 4);              // offset of the pixels
+        appendLittleEndian (bytes, 40, 4);                   // BITMAPINFOHEADER
+        appendLittleEndian (bytes, (uint32_t) width, 4);
+        appendLittleEndian (bytes, (uint32_t) height, 4);    // positive: bottom-up
+        appendLittleEndian (bytes, 1, 2);                    // planes
+        appendLittleEndian (bytes, 24, 2);                   // bits a pixel
+        appendLittleEndian (bytes, 0, 4);                    // BI_RGB
+        appendLittleEndian (bytes, pixelBytes, 4);
+        appendLittleEndian (bytes, 2835, 4);                 // 72 dpi, in pixels a metre
+        appendLittleEndian (bytes, 2835, 4);
+        appendLittleEndian (bytes, 0, 4);                    // colours used
+        appendLittleEndian (bytes, 0, 4);                    // important colours
+        for (int y = height - 1; y >= 0; --y)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                const uint8_t bgr[] = { pixel.getBlue(), pixel.getGreen(), pixel.getRed() };
+                bytes.append (bgr, 3);
+            }
+            for (int pad = width * 3; pad < rowBytes; ++pad)
+                appendLittleEndian (bytes, 0, 1);
+        }
+        return bytes;
+    }
+
+    // An ICO file of square pictures, each as a 32-bit DIB with its AND mask,
+    // or as PNG for 256 pixels (as Windows' own icons keep that size).
+    juce::MemoryBlock icoBytes (const std::vector<juce::Image>& images)
+    {
+        std::vector<juce::MemoryBlock> entries;
+        for (const auto& image : images)
+        {
+            const int size = image.getWidth();
+            juce::MemoryBlock entry;
+            if (size >= 256)
+            {
+                juce::MemoryOutputStream stream (entry, false);
+                juce::PNGImageFormat().writeImageToStream (image, stream);
+            }
+            else
+            {
+                const int maskRowBytes = ((size + 31) / 32) * 4;
+                appendLittleEndian (entry, 40, 4);
+                appendLittleEndian (entry, (uint32_t) size, 4);
+                appendLittleEndian (entry, (uint32_t) size * 2, 4); // colour and mask rows
+                appendLittleEndian (entry, 1, 2);
+                appendLittleEndian (entry, 32, 2);
+                appendLittleEndian (entry, 0, 4);
+                appendLittleEndian (entry, (uint32_t) (size * size * 4 + maskRowBytes * size), 4);
+                for (int i = 0; i < 4; ++i)
+                    appendLittleEndian (entry, 0, 4);
+                for (int y = size - 1; y >= 0; --y)
+                    for (int x = 0; x < size; ++x)
+                    {
+                        const auto pixel = image.getPixelAt (x, y); // not premultiplied
+                        const uint8_t bgra[] = { pixel.getBlue(), pixel.getGreen(), pixel.getRed(), pixel.getAlpha() };
+                        entry.append (bgra, 4);
+                    }
+                // The mask: a set bit is a see-through pixel (read by Windows
+                // only where it does not use the alpha).
+                for (int y = size - 1; y >= 0; --y)
+                    for (int byte = 0; byte < maskRowBytes; ++byte)
+                    {
+                        uint8_t bits = 0;
+                        for (int bit = 0; bit < 8; ++bit)
+                        {
+                            const int x = byte * 8 + bit;
+                            if (x < size && image.getPixelAt (x, y).getAlpha() == 0)
+                                bits |= (uint8_t) (0x80 >> bit);
+                        }
+                        entry.append (&bits, 1);
+                    }
+            }
+            entries.push_back (entry);
+        }
+
+        juce::MemoryBlock bytes;
+        appendLittleEndian (bytes, 0, 2); // reserved
+        appendLittleEndian (bytes, 1, 2); // an icon
+        appendLittleEndian (bytes, (uint32_t) images.size(), 2);
+        uint32_t offset = (uint32_t) (6 + 16 * images.size());
+        for (size_t i = 0; i < images.size(); ++i)
+        {
+            const int size = images[i].getWidth();
+            appendLittleEndian (bytes, (uint32_t) (size >= 256 ? 0 : size), 1); // 0 is 256
+            appendLittleEndian (bytes, (uint32_t) (size >= 256 ? 0 : size), 1);
+            appendLittleEndian (bytes, 0, 1); // no palette
+            appendLittleEndian (bytes, 0, 1);
+            appendLittleEndian (bytes, 1, 2);  // planes
+            appendLittleEndian (bytes, 32, 2); // bits a pixel
+            appendLittleEndian (bytes, (uint32_t) entries[i].getSize(), 4);
+            appendLittleEndian (bytes, offset, 4);
+            offset += (uint32_t) entries[i].getSize();
+        }
+        for (const auto& entry : entries)
+            bytes.append (entry.getData(), entry.getSize());
+        return bytes;
     }
 
     juce::Image drawn (int width, int height, const std::function<void (juce::Graphics&)>& draw)
@@ -157,6 +280,25 @@ namespace
     // on the left, the note display's navy with its dotted rows, and the string
     // the display draws from a sung note to an answered one.
 
+    // The string the note display draws from a sung note (left, y0) up to an
+    // answered one (right, y1): a wave of the given amplitude that narrows to
+    // half of it on the way.
+    juce::Path risingString (float left, float y0, float right, float y1, float amplitude, int waves)
+    {
+        juce::Path string;
+        string.startNewSubPath (left, y0);
+        for (int i = 1; i <= 60; ++i)
+        {
+            const float t = (float) i / 60.0f;
+            const float x = left + (right - left) * t;
+            const float y = y0 + (y1 - y0) * t
+                          - amplitude * (1.0f - t * 0.5f)
+                                * std::sin (juce::MathConstants<float>::twoPi * (float) waves * t);
+            string.lineTo (x, y);
+        }
+        return string;
+    }
+
     juce::Image drawAppIcon (int size)
     {
         return drawn (size, size, [size] (juce::Graphics& g)
@@ -188,29 +330,89 @@ namespace
             }
 
             // The string: from the sung note's row, low, up to the answer's row.
-            juce::Path string;
             const float y0 = tile.getY() + tile.getHeight() * 5.0f / 6.0f;
             const float y1 = tile.getY() + tile.getHeight() * 2.0f / 6.0f;
-            string.startNewSubPath (left, y0);
-            const int waves = 5;
-            for (int i = 1; i <= 60; ++i)
-            {
-                const float t = (float) i / 60.0f;
-                const float x = left + (right - left) * t;
-                const float y = y0 + (y1 - y0) * t
-                              - s * 0.05f * (1.0f - t * 0.5f)
-                                    * std::sin (juce::MathConstants<float>::twoPi * (float) waves * t);
-                string.lineTo (x, y);
-            }
             g.setColour (palette::light);
-            g.strokePath (string, juce::PathStrokeType (s * 0.035f, juce::PathStrokeType::curved,
-                                                        juce::PathStrokeType::rounded));
+            g.strokePath (risingString (left, y0, right, y1, s * 0.05f, 5),
+                          juce::PathStrokeType (s * 0.035f, juce::PathStrokeType::curved,
+                                                juce::PathStrokeType::rounded));
             g.restoreState();
 
             g.setColour (palette::frame);
             g.drawRoundedRectangle (tile.reduced (s * 0.008f), corner, s * 0.016f);
         });
     }
+    //==========================================================================
+    // The Windows installer's pictures, in the editor's look: the navy of the
+    // note display in its frame, with the section colours as a band down the
+    // left (as on the icon), the icon and the wordmark.
+
+    // The three section colours, top to bottom, in the given strip.
+    void drawSectionBand (juce::Graphics& g, juce::Rectangle<int> strip)
+    {
+        const int third = strip.getHeight() / 3;
+        g.setColour (palette::rhythm); g.fillRect (strip.removeFromTop (third));
+        g.setColour (palette::pitch);  g.fillRect (strip.removeFromTop (third));
+        g.setColour (palette::synth);  g.fillRect (strip);
+    }
+
+    // Dotted rows as between the note display's pitch rows, every `spacing`
+    // pixels from `top` down to `bottom`.
+    void drawDottedRows (juce::Graphics& g, int left, int right, int top, int bottom, int spacing)
+    {
+        g.setColour (palette::light.withAlpha (0.45f));
+        for (int y = top; y <= bottom; y += spacing)
+            for (int x = left; x <= right - 2; x += 4)
+                g.fillRect (x, y, 2, 2);
+    }
+
+    // The welcome and finish pages' picture, down the left of the page:
+    // 164 x 314, the size NSIS's modern interface shows unscaled.
+    juce::Image drawInstallerWelcome()
+    {
+        return drawn (164, 314, [] (juce::Graphics& g)
+        {
+            g.fillAll (palette::navy);
+            drawSectionBand (g, { 0, 0, 14, 314 });
+            g.setColour (palette::divider);
+            g.fillRect (14, 0, 2, 314);
+
+            // The note display's frame, its rows and the string rising in them.
+            g.setColour (palette::frame);
+            g.drawRect (20, 4, 140, 306, 2);
+            drawDottedRows (g, 28, 152, 178, 296, 26);
+            g.setColour (palette::light);
+            g.strokePath (risingString (32.0f, 282.0f, 148.0f, 200.0f, 9.0f, 4),
+                          juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
+                                                juce::PathStrokeType::rounded));
+
+            // The icon and the wordmark above them.
+            g.drawImageAt (drawAppIcon (88), 90 - 44, 26);
+            g.setColour (palette::light);
+            g.setFont (labelFont().withHeight (30.0f).withExtraKerningFactor (0.02f));
+            g.drawText ("Velisto", juce::Rectangle<int> (22, 120, 136, 34), juce::Justification::centred, false);
+            g.setColour (palette::light.withAlpha (0.7f));
+            g.setFont (valueFont().withHeight (12.0f));
+            g.drawText ("VST3 plug-in and app", juce::Rectangle<int> (22, 152, 136, 16), juce::Justification::centred, false);
+        });
+    }
+
+    // The header of the other pages, at their top left: 150 x 57.
+    juce::Image drawInstallerHeader()
+    {
+        return drawn (150, 57, [] (juce::Graphics& g)
+        {
+            g.fillAll (palette::navy);
+            drawSectionBand (g, { 0, 0, 6, 57 });
+            g.setColour (palette::divider);
+            g.fillRect (6, 0, 1, 57);
+            g.drawImageAt (drawAppIcon (45), 12, 6);
+            g.setColour (palette::light);
+            g.setFont (labelFont().withHeight (24.0f).withExtraKerningFactor (0.02f));
+            g.drawText ("Velisto", juce::Rectangle<int> (60, 12, 86, 32), juce::Justification::centredLeft, false);
+        });
+    }
+
 }
 
 int main (int argc, char** argv)
@@ -241,11 +443,21 @@ int main (int argc, char** argv)
         { "app/velisto.png", drawAppIcon (256) },
     };
 
-    const auto appFolder = folder.getChildFile ("app");
-    if (! appFolder.createDirectory())
+    // The installer's pictures, as the bytes of their files.
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> installerFiles = {
+        { "installer/welcome.bmp", bmpBytes (drawInstallerWelcome()) },
+        { "installer/header.bmp", bmpBytes (drawInstallerHeader()) },
+        { "installer/velisto.ico", icoBytes ({ drawAppIcon (16), drawAppIcon (32), drawAppIcon (48), drawAppIcon (256) }) },
+    };
+
+    for (const auto* subfolder : { "app", "installer" })
     {
-        std::cerr << "cannot create " << appFolder.getFullPathName() << "\n";
-        return 1;
+        const auto child = folder.getChildFile (subfolder);
+        if (! child.createDirectory())
+        {
+            std::cerr << "cannot create " << child.getFullPathName() << "\n";
+            return 1;
+        }
     }
 
     for (const auto& [name, image] : pictures)
@@ -258,6 +470,16 @@ int main (int argc, char** argv)
         }
         std::cout << file.getFullPathName() << " " << image.getWidth() << "x" << image.getHeight()
                   << " " << file.getSize() << " bytes\n";
+    }
+    for (const auto& [name, bytes] : installerFiles)
+    {
+        const auto file = folder.getChildFile (name);
+        if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+        {
+            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+        std::cout << file.getFullPathName() << " " << file.getSize() << " bytes\n";
     }
     return 0;
 }

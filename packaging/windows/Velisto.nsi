@@ -1,14 +1,17 @@
 ; Velisto's Windows installer. packaging/windows.sh builds it:
 ;
-;   makensis -DVERSION=3.0.0 -DSTAGE=DIR -DSIZE_KB=N -DOUTFILE=FILE Velisto.nsi
+;   makensis -DVERSION=3.0.0 -DSTAGE=DIR -DPICTURES=DIR -DSIZE_KB=N -DOUTFILE=FILE Velisto.nsi
 ;
 ; STAGE holds the bundle (Velisto.vst3), the app (Velisto.exe) and the manual
 ; (Velisto-Manual.html); SIZE_KB is what they take, for the list of installed
-; programs.
+; programs. PICTURES is assets/installer, the installer's own pictures drawn by
+; tools/draw_assets.cpp: welcome.bmp (the welcome and finish pages), header.bmp
+; (the other pages' header) and velisto.ico (the installer's and the
+; uninstaller's icon); makensis stops when one is missing.
 ;
 ; The plug-in goes where every VST3 host looks, %CommonProgramFiles%\VST3, with
 ; the manual beside it; the app and the uninstaller go into Program Files\Velisto,
-; with the app's entry in the Start menu (for all users), and the entry in the
+; with entries for the app and the manual in the Start menu (for all users), and the entry in the
 ; list of installed programs points at the uninstaller. /S installs (and the
 ; uninstaller uninstalls) without a window or a question.
 
@@ -39,7 +42,12 @@ VIAddVersionKey /LANG=1033 FileVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 ProductVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 LegalCopyright "Orrinhall"
 
-!define MUI_WELCOMEPAGE_TEXT "This installs the Velisto ${VERSION} VST3 plug-in into$\r$\n$\r$\n${VST3_FOLDER}\Velisto.vst3$\r$\n$\r$\nwhere your DAW finds it, with its user manual beside it, and the Velisto app, to use without a DAW, with its entry in the Start menu. An older Velisto is replaced.$\r$\n$\r$\nClose your DAW and the Velisto app before you go on."
+!define MUI_ICON "${PICTURES}\velisto.ico"
+!define MUI_UNICON "${PICTURES}\velisto.ico"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURES}\welcome.bmp"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_BITMAP "${PICTURES}\header.bmp"
+!define MUI_WELCOMEPAGE_TEXT "This installs the Velisto ${VERSION} VST3 plug-in into$\r$\n$\r$\n${VST3_FOLDER}\Velisto.vst3$\r$\n$\r$\nwhere your DAW finds it, with its user manual beside it, and the Velisto app, to use without a DAW. The Start menu gets entries for the app and the manual. An older Velisto is replaced.$\r$\n$\r$\nClose your DAW and the Velisto app before you go on."
 !define MUI_FINISHPAGE_SHOWREADME "${VST3_FOLDER}\Velisto-Manual.html"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the user manual"
 !insertmacro MUI_PAGE_WELCOME
@@ -81,6 +89,7 @@ Section "Velisto"
   File "${STAGE}\Velisto.exe"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateShortCut "$SMPROGRAMS\Velisto.lnk" "$INSTDIR\Velisto.exe"
+  CreateShortCut "$SMPROGRAMS\Velisto Manual.lnk" "${VST3_FOLDER}\Velisto-Manual.html"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Velisto"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -101,6 +110,7 @@ Section "Uninstall"
   ; The VST3 folder is shared with other plug-ins: removed only when empty.
   RMDir "${VST3_FOLDER}"
   Delete "$SMPROGRAMS\Velisto.lnk"
+  Delete "$SMPROGRAMS\Velisto Manual.lnk"
   Delete "$INSTDIR\Velisto.exe"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
