@@ -39,12 +39,21 @@ if [ -n "$dialog" ]; then
   xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable && fail "the audio settings did not close on Escape"
   echo "windows-app-check: the audio settings closed"
 fi
+# On this display the app takes about 10 s to quit, all of it in Wine: its X11
+# driver waits up to 2 s for a window manager to withdraw each top-level window
+# it hides, and Xvfb has no window manager, so each wait runs out (with
+# WINEDEBUG=fixme+event: "wait_for_withdrawn_state ... wait timed out"), five
+# times: the app's window and the four windows of its drop shadow (closing the
+# audio settings above costs one such wait too). Under a window manager (twm),
+# or with Wine's X11 windows unmanaged, the same app quits 0.1 s after the click.
 eval "$(xdotool getwindowgeometry --shell "$window")"
+clicked=$SECONDS
 xdotool mousemove --window "$window" $((WIDTH - 12)) 12 click 1
 for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
+quit_after=$((SECONDS - clicked))
 if kill -0 "$pid" 2>/dev/null; then
   import -window root "${picture%.png}-stuck.png" || true
   kill -TERM "$pid" 2>/dev/null || true
@@ -54,7 +63,7 @@ status=0
 wait "$pid" || status=$?
 wineserver -w
 [ "$status" -eq 0 ] || fail "the app exited with $status"
-echo "windows-app-check: the app quit cleanly"
+echo "windows-app-check: the app quit cleanly, $quit_after s after the click on its close button"
 
 # Its settings where the README says they are: %APPDATA%\Velisto\Velisto.settings.
 appdata=$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')
