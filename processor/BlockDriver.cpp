@@ -64,6 +64,8 @@ void Velisto_v3AudioProcessor::feedSilentSecondInputFromFirst (juce::AudioBuffer
 void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
+    if (sequencerSeedPending.load (std::memory_order_relaxed) && sequencerSeedPending.exchange (false))
+        sequencerRandom.setSeed (sequencerSeed.load());
     followHostTempo();
     const bool wasRunning = analysis.clockRunning;
     analyseInput (buffer);

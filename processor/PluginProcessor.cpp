@@ -1,5 +1,5 @@
 #include "processor/PluginProcessor.h"
-#include "processor/PlayedNotesAccess.h"
+#include "processor/ToolInterfacesAccess.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 #include "processor/StateBlob.h"
@@ -56,7 +56,8 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
 {
-    playedNotesAccess = std::make_unique<PlayedNotesAccess> (playedNotes);
+    toolInterfaces = std::make_unique<ToolInterfacesAccess> (
+        playedNotes, [this] (juce::int64 seed) { setSequencerSeed (seed); }, [this] { return getSequencerSeed(); });
 
     static_assert (std::tuple_size_v<decltype (parameterValues)> == ParameterIds::count);
     for (int i = 0; i < ParameterIds::count; ++i)
@@ -165,7 +166,7 @@ void Velisto_v3AudioProcessor::setStateInformation (const void* data, int sizeIn
 
 int32_t Velisto_v3AudioProcessor::queryIAudioProcessor (const Steinberg::TUID iid, void** obj)
 {
-    return playedNotesAccess->queryInterface (iid, obj);
+    return toolInterfaces->queryInterface (iid, obj);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -17,7 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
-class PlayedNotesAccess;
+class ToolInterfacesAccess;
 
 // The plug-in's audio processor: owns the parameter tree and every subsystem,
 // and wires them together on the audio thread.
@@ -64,7 +64,7 @@ public:
     bool isFirstInputOnBothSides() const noexcept { return runsAsApp && ! secondInputHeard.load (std::memory_order_relaxed); }
 
     // The notes the voices played, for velisto-render through the VST3
-    // component (see PlayedNotesInterface.h); one reader at a time.
+    // component (see ToolInterfaces.h); one reader at a time.
     PlayedNoteLog& getPlayedNotes() noexcept { return playedNotes; }
     int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override;
 
@@ -89,8 +89,14 @@ public:
     const RenditionCache& getRenditionCache() const noexcept { return renditions; }
 
     // Fixes the sequencer's random draws, so that renders can be compared sample
-    // for sample. Call it before processing starts.
-    void setSequencerSeed (juce::int64 seed) { sequencerRandom.setSeed (seed); }
+    // for sample (tests and tools; the plug-in picks its own seed at random).
+    // Safe from any thread: the seed takes effect at the next block.
+    void setSequencerSeed (juce::int64 seed) noexcept
+    {
+        sequencerSeed.store (seed);
+        sequencerSeedPending.store (true);
+    }
+    juce::int64 getSequencerSeed() const noexcept { return sequencerSeed.load(); }
 
 private:
     // Block driver
@@ -114,7 +120,7 @@ private:
     void voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree) override;
 
     PlayedNoteLog playedNotes;
-    std::unique_ptr<PlayedNotesAccess> playedNotesAccess; // the record's VST3 face
+    std::unique_ptr<ToolInterfacesAccess> toolInterfaces; // see ToolInterfaces.h
     int64_t samplesSincePrepare = 0; // the played notes' clock
 
     NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired
@@ -184,6 +190,8 @@ private:
     std::vector<SynthVoice*> synthVoices;   // the synthesiser's voices, read without its lock
     DryWetStage dryWetMixer;
     juce::Random sequencerRandom;
+    std::atomic<juce::int64> sequencerSeed { juce::Random().nextInt64() }; // a seed of its own per instance
+    std::atomic<bool> sequencerSeedPending { true };
 
     double currentSampleRate = 44100.0;
     double renditionsRate = 0.0; // the rate the rendition cache was prepared for

@@ -2,10 +2,11 @@
 // drives it and checked against the musical fact the manual states: the
 // scale's notes, the register, the beat's length, the stroke pattern, the pan,
 // the decibel law, the envelope's shape. The notes are the processor's record
-// of what its voices played; the sequencer's draws are seeded, and the seed is
-// printed with any failure.
+// of what its voices played; the sequencer's draws are seeded (the tests'
+// seed), and the seed is printed with any failure.
 #include "processor/PlayedNoteList.h"
 #include "tests/support/DirectProcessor.h"
+#include "tests/support/TestSeed.h"
 #include "tools/host/Signals.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 64;
-constexpr juce::int64 seed = 20261213;
 constexpr double inputNote = 57.0; // A3
 
 using Settings = std::vector<std::pair<const char*, float>>;
@@ -60,7 +60,6 @@ Played play (Settings settings, double tempo = 120.0, double sung = 8.0, double 
 
     DirectProcessor direct (rate, block);
     direct.playHead.bpm = tempo;
-    direct.processor.setSequencerSeed (seed);
     direct.set ("Chaos", 0.0f);
     direct.set ("Release", 0.01f);
     for (const auto& [id, value] : settings)
@@ -78,7 +77,7 @@ Played play (Settings settings, double tempo = 120.0, double sung = 8.0, double 
 
 std::string describe (const Settings& settings)
 {
-    std::string text = "seed " + std::to_string (seed) + ";";
+    std::string text = "seed " + std::to_string (testSeed()) + ";";
     for (const auto& [id, value] : settings)
         text += std::string (" ") + id + "=" + juce::String (value).toStdString();
     return text;

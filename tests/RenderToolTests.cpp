@@ -174,6 +174,7 @@ TEST (RenderTool, BadArgumentsGiveOneClearLineAnExitCodeAndNoOutputFile)
         { { in, "-o", out, "--tempo", "fast" }, 2, "--tempo takes a number" },
         { { in, "-o", out, "--tempo", "0" }, 2, "--tempo 0 is out of range" },
         { { in, "-o", out, "--frobnicate" }, 2, "unknown option --frobnicate" },
+        { { in, "-o", out, "--seed", "1.5" }, 2, "--seed takes a whole number" },
         { { in, "-o" }, 2, "-o needs a value" },
         { { temp.file ("missing.wav").getFullPathName(), "-o", out }, 3, "no such file" },
         { { temp.file ("notaudio.wav").getFullPathName(), "-o", out }, 3, "not a supported audio file" },
@@ -242,6 +243,36 @@ TEST (RenderTool, SavedStateLoadsBackAndChoicesTakeIndexOrText)
     EXPECT_EQ (cXml->getChildByAttribute ("id", "Root")->getDoubleAttribute ("value"), 6.0);
     EXPECT_EQ (cXml->getChildByAttribute ("id", "Feel")->getDoubleAttribute ("value"), 0.0);
     EXPECT_EQ (cXml->getChildByAttribute ("id", "Reps")->getDoubleAttribute ("value"), 7.0);
+}
+
+// --seed repeats a render note for note; without it, or with another seed,
+// the random draws of a Chaos of 100 % differ.
+TEST (RenderTool, TheSameSeedRepeatsARenderAndAnotherChangesIt)
+{
+    TempFolder temp;
+    auto render = [&] (const juce::String& name, juce::StringArray extra) {
+        juce::StringArray args { "-q", "-o", temp.file (name).getFullPathName(), "--set", "Chaos=1", "--set", "Voices=3" };
+        args.addArray (extra);
+        const auto result = runRender (args);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readWav (temp.file (name));
+    };
+    auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) {
+        if (a.getNumSamples() != b.getNumSamples() || a.getNumChannels() != b.getNumChannels())
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    };
+    const auto first = render ("a.wav", { "--seed", "42" });
+    const auto again = render ("b.wav", { "--seed", "42" });
+    const auto other = render ("c.wav", { "--seed", "43" });
+    const auto unseeded = render ("d.wav", {});
+    ASSERT_GT (Measure::peak (first, 0, first.getNumSamples()), 0.01f);
+    EXPECT_TRUE (same (first, again));
+    EXPECT_FALSE (same (first, other));
+    EXPECT_FALSE (same (first, unseeded));
 }
 
 // Every input format the help names, mono and stereo, at several rates: the

@@ -2,9 +2,11 @@
 
 #include "processor/PluginProcessor.h"
 #include "tests/support/TestPlayHead.h"
+#include "tests/support/TestSeed.h"
 #include "tools/host/BusLayouts.h"
 
-// The processor driven directly, block by block, as a host would drive it.
+// The processor driven directly, block by block, as a host would drive it,
+// its sequencer seeded with the tests' seed.
 struct DirectProcessor
 {
     explicit DirectProcessor (double rate = 44100.0, int blockSize = 512, int channels = 2)
@@ -14,6 +16,7 @@ struct DirectProcessor
         processor.setPlayHead (&playHead);
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
+        processor.setSequencerSeed (testSeed());
     }
 
     void set (const char* id, float plainValue)

@@ -1,15 +1,24 @@
 #pragma once
 
+#include "tests/support/TestSeed.h"
 #include "tools/host/PluginHost.h"
 
-// One instance of the built bundle, loaded through the VST3 host, with a play head.
+// One instance of the built bundle, loaded through the VST3 host, with a play
+// head, its sequencer seeded with the tests' seed.
 struct HostedPlugin
 {
     explicit HostedPlugin (double sampleRate = 44100.0, int blockSize = 512)
     {
         instance = PluginHost::load (PluginHost::builtBundlePath(), sampleRate, blockSize, error);
         if (instance != nullptr)
+        {
             instance->setPlayHead (&playHead);
+            if (! PluginHost::setSequencerSeed (*instance, testSeed()))
+            {
+                error = "the bundle takes no sequencer seed";
+                instance = nullptr;
+            }
+        }
     }
 
     ~HostedPlugin()

@@ -1,4 +1,9 @@
 #include "tools/host/PluginHost.h"
+#include "processor/ToolInterfaces.h"
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow")
+#include <pluginterfaces/vst/ivstcomponent.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cstring>
 
@@ -96,6 +101,30 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce
             progress ((double) (start + n) / length);
     }
     return output;
+}
+
+void* queryToolInterface (juce::AudioPluginInstance& instance, const char* interfaceId)
+{
+    struct FindComponent : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* found = nullptr;
+    } visitor;
+    instance.getExtensions (visitor);
+    void* result = nullptr;
+    if (visitor.found == nullptr || visitor.found->queryInterface (interfaceId, &result) != Steinberg::kResultOk)
+        return nullptr;
+    return result;
+}
+
+bool setSequencerSeed (juce::AudioPluginInstance& instance, juce::int64 seed)
+{
+    auto* seeds = static_cast<ISequencerSeed*> (queryToolInterface (instance, sequencerSeedIid));
+    if (seeds == nullptr)
+        return false;
+    seeds->setSequencerSeed (seed);
+    seeds->release();
+    return true;
 }
 
 bool extractPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& blob)

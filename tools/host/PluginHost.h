@@ -40,6 +40,14 @@ namespace PluginHost
     // Restores a plug-in state blob into a hosted instance, wrapped as a host would save it.
     void restorePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& blob);
 
+    // Asks a hosted Velisto for one of its tool interfaces (processor/ToolInterfaces.h)
+    // through its VST3 component: the interface, to be released by the caller,
+    // or null for another plug-in or an older Velisto.
+    void* queryToolInterface (juce::AudioPluginInstance& instance, const char* interfaceId);
+
+    // Fixes a hosted Velisto's sequencer seed; false when it offers no way to.
+    bool setSequencerSeed (juce::AudioPluginInstance& instance, juce::int64 seed);
+
     // A play head that reports a fixed tempo, or none at all when the tempo is empty.
     class FixedTempoPlayHead : public juce::AudioPlayHead
     {

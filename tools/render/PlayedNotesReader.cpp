@@ -1,18 +1,10 @@
 #include "tools/render/PlayedNotesReader.h"
 
-#include <pluginterfaces/vst/ivstcomponent.h>
+#include "tools/host/PluginHost.h"
 
 PlayedNotesReader::PlayedNotesReader (juce::AudioPluginInstance& instance)
+    : notesInterface (static_cast<IPlayedNotes*> (PluginHost::queryToolInterface (instance, playedNotesIid)))
 {
-    struct FindComponent : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* found = nullptr;
-    } visitor;
-    instance.getExtensions (visitor);
-    if (visitor.found != nullptr
-        && visitor.found->queryInterface (playedNotesIid, (void**) &notesInterface) != Steinberg::kResultOk)
-        notesInterface = nullptr;
 }
 
 PlayedNotesReader::~PlayedNotesReader()

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/PlayedNoteList.h"
-#include "processor/PlayedNotesInterface.h"
+#include "processor/ToolInterfaces.h"
 
 #include <vector>
 

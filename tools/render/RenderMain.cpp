@@ -188,6 +188,8 @@ int main (int argc, char* argv[])
     if (! plugin->setBusesLayout (PluginHost::layoutFor (channels)))
         return fail ("the plug-in refused a " + juce::String (channels) + "-channel layout", pluginFailed);
 
+    if (options.seed && ! PluginHost::setSequencerSeed (*plugin, *options.seed))
+        return fail ("the plug-in takes no sequencer seed", pluginFailed);
     if (! loadedState.isEmpty())
         PluginHost::restorePluginState (*plugin, loadedState);
     if (! parameterSettings.apply (*plugin, options.parameterOrder, options.parameterSettings, error))

@@ -38,6 +38,9 @@ juce::String renderUsage()
            "                           per 1024-sample window: seconds, hertz, note (0 and - for none)\n"
            "  --notes FILE             write the notes the voices played, one line each: start and\n"
            "                           end (its release) in seconds, voice 1-5, MIDI note, note name\n"
+           "  --seed N                 the seed of the sequencer's random draws (Chaos, the random\n"
+           "                           rudiment): the same seed and settings give the same notes\n"
+           "                           (default: a new seed every run)\n"
            "  --demo-input FILE        also write the demo phrase (when no INPUT is given)\n"
            "  --demo-rate HZ           sample rate of the demo phrase (default 44100)\n"
            "  --bundle PATH            the Velisto.vst3 to load (default: the one beside this\n"
@@ -94,6 +97,18 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             else if (arg == "--save-state") options.saveStatePath = *value;
             else if (arg == "--bundle") options.bundlePath = *value;
             else options.demoInputPath = *value;
+        }
+        else if (arg == "--seed")
+        {
+            const auto value = valueOf (i, arg);
+            if (! value)
+                return std::nullopt;
+            if (! value->trim().containsOnly ("-0123456789") || value->trim().isEmpty())
+            {
+                error = "--seed takes a whole number, not \"" + *value + "\"";
+                return std::nullopt;
+            }
+            options.seed = value->trim().getLargeIntValue();
         }
         else if (arg == "--tempo" || arg == "--demo-rate")
         {
