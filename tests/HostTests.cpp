@@ -1,6 +1,7 @@
 // What a DAW sees: the built bundle loaded through JUCE's VST3 hosting.
-#include "tools/host/PluginHost.h"
 #include "tests/support/HostedPlugin.h"
+#include "tools/host/ExpectedParameters.h"
+#include "tools/host/PluginHost.h"
 #include "tools/host/Signals.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,17 @@ TEST (HostedBundle, ExposesTwentyTwoParametersThenBypassWithDefaults)
     HostedPlugin plugin;
     ASSERT_TRUE (plugin.isLoaded()) << plugin.error;
 
-    struct Expected { const char* name; const char* defaultText; };
-    const Expected expected[] = {
-        { "Tempo", "100" }, { "Feel", "1x" }, { "TimeSignatureTop", "4" }, { "TimeSignatureBottom", "4" },
-        { "Rudiment", "1" }, { "Delay", "2" }, { "Reps", "1" }, { "Root", "C" }, { "Octave", "5" },
-        { "Scale", "1" }, { "Chaos", "0.75" }, { "Range", "2" }, { "Voices", "2" }, { "Offset", "1" },
-        { "Attack", "0.01" }, { "Decay", "0.1" }, { "Sustain", "1" }, { "Release", "0.8" },
-        { "Pregain", "0" }, { "Separation", "0.5" }, { "Mix", "0.5" }, { "Volume", "0" }, { "Bypass", nullptr },
-    };
-
     const auto& params = plugin.instance->getParameters();
-    ASSERT_EQ (params.size(), (int) std::size (expected));
-    for (int i = 0; i < params.size(); ++i)
+    ASSERT_EQ (params.size(), (int) std::size (expectedParameters) + 1);
+    EXPECT_EQ (params.getLast()->getName (100), "Bypass");
+    for (int i = 0; i < params.size() - 1; ++i)
     {
-        SCOPED_TRACE (expected[i].name);
-        EXPECT_EQ (params[i]->getName (100), expected[i].name);
-        if (expected[i].defaultText == nullptr)
-            continue;
+        const auto& expected = expectedParameters[i];
+        SCOPED_TRACE (expected.id);
+        EXPECT_EQ (params[i]->getName (100), expected.id);
         // The wrapper formats numbers with its own precision; compare numbers as numbers.
         const juce::String shown = params[i]->getText (params[i]->getValue(), 100);
-        const juce::String wanted = expected[i].defaultText;
+        const juce::String wanted = expected.defaultText;
         if (wanted.containsOnly ("0123456789.-"))
             EXPECT_NEAR (shown.getDoubleValue(), wanted.getDoubleValue(), 1e-6) << shown;
         else
@@ -141,12 +133,13 @@ TEST (HostedBundle, StateSavedFromOneInstanceRestoresIntoAnother)
     const auto& params = source.instance->getParameters();
     for (int i = 0; i < params.size() - 1; ++i)
     {
-        auto* p = params[i];
-        const auto defaultText = p->getText (p->getDefaultValue(), 64);
-        for (int k = 0; k < 8 && p->getText (p->getValue(), 64) == defaultText; ++k)
-            p->setValueNotifyingHost (std::fmod (0.37f * (float) (i + 1) + 0.29f * (float) k, 1.0f));
-        ASSERT_NE (p->getText (p->getValue(), 64), defaultText) << p->getName (64);
+        // Every range is linear: the host's normalised value is the share of it.
+        const auto& expected = expectedParameters[i];
+        params[i]->setValueNotifyingHost ((expected.otherValue - expected.minimum) / (expected.maximum - expected.minimum));
     }
+    for (int i = 0; i < params.size() - 1; ++i)
+        ASSERT_NE (params[i]->getText (params[i]->getValue(), 64), params[i]->getText (params[i]->getDefaultValue(), 64))
+            << params[i]->getName (64);
 
     juce::MemoryBlock state;
     source.instance->getStateInformation (state);

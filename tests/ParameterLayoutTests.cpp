@@ -1,5 +1,6 @@
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "tools/host/ExpectedParameters.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -7,41 +8,6 @@
 #include <algorithm>
 #include <iterator>
 
-namespace
-{
-struct ExpectedParameter
-{
-    const char* id;
-    enum Kind { Float, Int, Choice } kind;
-    float minimum, maximum, interval, defaultValue;
-};
-
-// The full parameter table, in host order.
-const ExpectedParameter expectedParameters[] = {
-    { "Tempo", ExpectedParameter::Float, 1, 999, 1, 100 },
-    { "Feel", ExpectedParameter::Choice, 0, 2, 1, 1 },
-    { "TimeSignatureTop", ExpectedParameter::Int, 1, 32, 1, 4 },
-    { "TimeSignatureBottom", ExpectedParameter::Int, 1, 32, 1, 4 },
-    { "Rudiment", ExpectedParameter::Int, 1, 19, 1, 1 },
-    { "Delay", ExpectedParameter::Int, 1, 32, 1, 2 },
-    { "Reps", ExpectedParameter::Int, 1, 32, 1, 1 },
-    { "Root", ExpectedParameter::Choice, 0, 11, 1, 0 },
-    { "Octave", ExpectedParameter::Int, 2, 8, 1, 5 },
-    { "Scale", ExpectedParameter::Int, 1, 16, 1, 1 },
-    { "Chaos", ExpectedParameter::Float, 0, 1, 0.01f, 0.75f },
-    { "Range", ExpectedParameter::Int, -4, 4, 1, 2 },
-    { "Voices", ExpectedParameter::Int, 1, 5, 1, 2 },
-    { "Offset", ExpectedParameter::Int, 0, 31, 1, 1 },
-    { "Attack", ExpectedParameter::Float, 0.01f, 1, 0.01f, 0.01f },
-    { "Decay", ExpectedParameter::Float, 0.01f, 1, 0.01f, 0.1f },
-    { "Sustain", ExpectedParameter::Float, 0, 1, 0.01f, 1 },
-    { "Release", ExpectedParameter::Float, 0.01f, 5, 0.01f, 0.8f },
-    { "Pregain", ExpectedParameter::Float, -1, 1, 0.01f, 0 },
-    { "Separation", ExpectedParameter::Float, 0, 1, 0.01f, 0.5f },
-    { "Mix", ExpectedParameter::Float, 0, 1, 0.01f, 0.5f },
-    { "Volume", ExpectedParameter::Float, -1, 1, 0.01f, 0 },
-};
-}
 
 TEST (ParameterLayout, FreshInstanceHasTheTwentyTwoParametersInOrderWithTheirRangesAndDefaults)
 {

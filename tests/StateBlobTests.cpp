@@ -1,6 +1,8 @@
 #include "processor/PluginProcessor.h"
 #include "tests/support/TestPlayHead.h"
 
+#include "tools/host/ExpectedParameters.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,10 +80,8 @@ TEST (StateBlob, FreshInstanceWritesMagicLengthXmlAndTrailingZero)
     for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
         ids.add (param->getStringAttribute ("id"));
     EXPECT_EQ (ids.size(), 22);
-    for (const char* id : { "Tempo", "Feel", "TimeSignatureTop", "TimeSignatureBottom", "Rudiment", "Delay", "Reps",
-                            "Root", "Octave", "Scale", "Chaos", "Range", "Voices", "Offset", "Attack", "Decay",
-                            "Sustain", "Release", "Pregain", "Separation", "Mix", "Volume" })
-        EXPECT_TRUE (ids.contains (id)) << id;
+    for (const auto& expected : expectedParameters)
+        EXPECT_TRUE (ids.contains (expected.id)) << expected.id;
 
     auto* tempo = xml->getChildByAttribute ("id", "Tempo");
     ASSERT_NE (tempo, nullptr);
@@ -91,23 +91,16 @@ TEST (StateBlob, FreshInstanceWritesMagicLengthXmlAndTrailingZero)
 TEST (StateBlob, RoundTripRestoresEveryValueIntoAnotherInstance)
 {
     Velisto_v3AudioProcessor source;
-    const std::pair<const char*, float> changes[] = {
-        { "Tempo", 87 }, { "Feel", 2 }, { "TimeSignatureTop", 7 }, { "TimeSignatureBottom", 8 },
-        { "Rudiment", 19 }, { "Delay", 5 }, { "Reps", 3 }, { "Root", 3 }, { "Octave", 2 }, { "Scale", 16 },
-        { "Chaos", 0.2f }, { "Range", -4 }, { "Voices", 5 }, { "Offset", 0 }, { "Attack", 0.5f },
-        { "Decay", 0.33f }, { "Sustain", 0.0f }, { "Release", 4.2f }, { "Pregain", -0.7f },
-        { "Separation", 1.0f }, { "Mix", 0.9f }, { "Volume", 0.25f },
-    };
-    for (auto [id, value] : changes)
-        setPlain (source, id, value);
+    for (const auto& expected : expectedParameters)
+        setPlain (source, expected.id, expected.otherValue);
 
     Velisto_v3AudioProcessor destination;
     const auto blob = saveState (source);
     destination.setStateInformation (blob.getData(), (int) blob.getSize());
 
     EXPECT_EQ (allValues (destination), allValues (source));
-    for (auto [id, value] : changes)
-        EXPECT_NEAR (destination.readParameter (id), value, 1e-5f) << id;
+    for (const auto& expected : expectedParameters)
+        EXPECT_NEAR (destination.readParameter (expected.id), expected.otherValue, 1e-5f) << expected.id;
 }
 
 TEST (StateBlob, BadBlobsChangeNothing)
@@ -180,11 +173,9 @@ TEST (StateBlob, BadBlobsChangeNothing)
 // it, and the rest of the blob still restores.
 TEST (StateBlob, NotANumberNeverReachesAParameter)
 {
-    const char* const ids[] = { "Tempo", "Feel", "TimeSignatureTop", "TimeSignatureBottom", "Rudiment", "Delay",
-                                "Reps", "Root", "Octave", "Scale", "Chaos", "Range", "Voices", "Offset", "Attack",
-                                "Decay", "Sustain", "Release", "Pregain", "Separation", "Mix", "Volume" };
-    for (const char* id : ids)
+    for (const auto& expected : expectedParameters)
     {
+        const char* id = expected.id;
         for (const char* spelling : { "nan", "-NaN" })
         {
             SCOPED_TRACE (juce::String (id) + " = " + spelling);

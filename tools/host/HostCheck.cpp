@@ -8,6 +8,7 @@
 //
 // BUNDLE may be an installed copy (the package checks pass the one in the VST3
 // folder); the version it must report is the project's, built into this program.
+#include "tools/host/ExpectedParameters.h"
 #include "tools/host/Measure.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/Signals.h"
@@ -36,11 +37,6 @@ public:
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 
-const char* const parameterNames[] = {
-    "Tempo", "Feel", "TimeSignatureTop", "TimeSignatureBottom", "Rudiment", "Delay", "Reps",
-    "Root", "Octave", "Scale", "Chaos", "Range", "Voices", "Offset", "Attack", "Decay",
-    "Sustain", "Release", "Pregain", "Separation", "Mix", "Volume", "Bypass",
-};
 
 // One loaded instance with the play head a host would give it (100 BPM).
 struct Instance
@@ -113,7 +109,10 @@ void checkParameters (Checks& checks, juce::AudioPluginInstance& plugin)
     juce::StringArray names;
     for (auto* p : params)
         names.add (p->getName (64));
-    const juce::StringArray expected (parameterNames, (int) std::size (parameterNames));
+    juce::StringArray expected;
+    for (const auto& parameter : expectedParameters)
+        expected.add (parameter.id);
+    expected.add ("Bypass");
     checks.expect (names == expected, "22 parameters in order, then Bypass", names.joinIntoString (", "));
     checks.expect (! params.isEmpty() && plugin.getBypassParameter() == params.getLast(),
                    "the last parameter is the host's bypass");
