@@ -113,10 +113,7 @@ void InputAnalysis::analyseFullWindow (double sampleRate)
     const double trackedAtReferenceRate = pitchTracker.track (windowAsDouble.data(), 0, windowSize);
     const double frequency = trackedAtReferenceRate * (sampleRate / estimatorRate);
 
-    if (frequency != 0.0)
-        clockRunning = true;
-
-    if (! clockRunning)
+    if (windowGate == nullptr || ! windowGate->windowHeard (frequency != 0.0))
         return;
 
     const float storedFrequency = static_cast<float> (frequency);

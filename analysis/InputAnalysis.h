@@ -28,7 +28,16 @@ public:
     std::vector<int> noteHistory;        // MIDI note, -1 when none
     std::vector<int> confidenceHistory;  // tracker confidence after the window
 
-    bool clockRunning = false; // set by the first pitched window; cleared by the cycle clock
+    // Asked about every analysed window, pitched or not, whether it counts:
+    // the cycle clock, which a pitched window starts and only the clock
+    // itself stops. Windows that do not count leave no history entry. None
+    // set: no window counts.
+    struct WindowGate
+    {
+        virtual ~WindowGate() = default;
+        virtual bool windowHeard (bool pitched) = 0;
+    };
+    WindowGate* windowGate = nullptr;
 
     // Told about every history entry as it is made, including entries beyond
     // maxHistoryEntries. Called on the audio thread from analyse().

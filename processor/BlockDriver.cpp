@@ -67,13 +67,13 @@ void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& b
     if (sequencerSeedPending.load (std::memory_order_relaxed) && sequencerSeedPending.exchange (false))
         sequencerRandom.setSeed (sequencerSeed.load());
     followHostTempo();
-    const bool wasRunning = analysis.clockRunning;
+    const bool wasRunning = clock.isRunning();
     analyseInput (buffer);
 
-    if (analysis.clockRunning)
+    if (clock.isRunning())
     {
         if (! wasRunning)
-            matchDelayCycleToDelay();
+            startListening();
         runStepPlayback (buffer, n);
     }
     // The loop points of the notes that sound, found a little at a time

@@ -66,6 +66,7 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
     analysis.reserveHistory (maxHistoryEntries);
     analysis.maxHistoryEntries = maxHistoryEntries;
     analysis.historyListener = &recorderFeed;
+    analysis.windowGate = &clockGate;
 
     for (int i = 0; i < numSynthVoices; ++i)
     {

@@ -7,6 +7,7 @@
 #include "processor/DryWetStage.h"
 #include "processor/NoteDisplayData.h"
 #include "processor/PlayedNoteLog.h"
+#include "sequencer/CycleClock.h"
 #include "sequencer/MelodyGrid.h"
 #include "sequencer/TimbreCapture.h"
 #include "synth/RenditionCache.h"
@@ -23,7 +24,8 @@ class ToolInterfacesAccess;
 // and wires them together on the audio thread.
 class Velisto_v3AudioProcessor : public juce::AudioProcessor,
                                  public juce::VST3ClientExtensions,
-                                 private VoicePool::StartListener
+                                 private VoicePool::StartListener,
+                                 private CycleClock::Listener
 {
 public:
     Velisto_v3AudioProcessor();
@@ -75,14 +77,14 @@ public:
     // the processor directly (call them between blocks, never during one).
     const InputAnalysis& getInputAnalysis() const noexcept { return analysis; }
     const MelodyGrid& getMelodyGrid() const noexcept { return melodyGrid; }
-    bool isClockRunning() const noexcept { return analysis.clockRunning; }
-    bool isDelayPhase() const noexcept { return delayPhase; }
-    int getCycleSteps() const noexcept { return cycleSteps; }
-    int getStepSamples() const noexcept { return stepSamples; }
-    int getCycleDrift() const noexcept { return cycleDrift; }
-    int64_t getCyclePosition() const noexcept { return cyclePosition; }
+    bool isClockRunning() const noexcept { return clock.isRunning(); }
+    bool isDelayPhase() const noexcept { return clock.isDelayCycle(); }
+    int getCycleSteps() const noexcept { return clock.steps(); }
+    int getStepSamples() const noexcept { return clock.stepSamples(); }
+    int getCycleDrift() const noexcept { return clock.drift(); }
+    int64_t getCyclePosition() const noexcept { return clock.position(); }
     int64_t getCaptureLength() const noexcept { return captureRecorder.captureLength(); }
-    int getRepeatCount() const noexcept { return repeatCount; }
+    int getRepeatCount() const noexcept { return clock.repeats(); }
     int getTimbreNote() const noexcept { return timbreNote.load(); }
     const juce::AudioBuffer<float>& getTimbreSample() const noexcept { return timbreSample; }
     juce::Synthesiser& getSynthesiser() noexcept { return synth; }
@@ -108,13 +110,14 @@ private:
     void renderVoicesAndMix (juce::AudioBuffer<float>& buffer, int n, juce::MidiBuffer& midi);
 
     // Step playback and the cycle clock
+    CycleClock::Timing clockTiming() const;
     void runStepPlayback (juce::AudioBuffer<float>& buffer, int n);
     void recordCapture (juce::AudioBuffer<float>& buffer, int n);
-    void fireStep (int step);
-    void updateCycleDrift();
-    void endCycle();
+    void stepDue (int step) override;
+    void cycleEnded() override;
     void startCycle();
-    void matchDelayCycleToDelay();
+    void beginCycle (bool clockStopped);
+    void startListening();
     MelodyGrid generateMelody();
     void captureTimbre();
     void voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree) override;
@@ -130,7 +133,7 @@ private:
     // a dozen times a block.
     std::array<std::atomic<float>*, 22> parameterValues {};
 
-    InputAnalysis analysis;          // analysis window, pitch tracker, histories, clockRunning
+    InputAnalysis analysis;          // analysis window, pitch tracker, histories
     CaptureRecorder captureRecorder; // the cycle's input, kept in bounded memory
 
     // Hands every history entry to the capture recorder as the analysis makes it.
@@ -156,15 +159,14 @@ private:
     float lastHostTempo = 100.0f;
     bool firstBlock = true;
 
-    // Cycle clock
-    float cycleTempo = 100.0f;
-    int cycleSteps = 4;
-    bool delayPhase = true;
-    int stepSamples = 0;
-    int cycleDrift = 0;
-    int64_t cyclePosition = 0;
-    int repeatCount = 0;
-    uint64_t triggeredSteps = 0;
+    // The cycle clock, which the analysis asks whether a window counts.
+    CycleClock clock;
+    struct ClockGate : InputAnalysis::WindowGate
+    {
+        explicit ClockGate (CycleClock& c) : clock (c) {}
+        bool windowHeard (bool pitched) override { return clock.hearWindow (pitched); }
+        CycleClock& clock;
+    } clockGate { clock };
 
     // Timbre
     juce::AudioBuffer<float> timbreSample;

@@ -1,6 +1,7 @@
 // The clock part of a block: capture recording, due steps, and the cycle's end.
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterIds.h"
+#include "sequencer/CycleClock.h"
 #include "sequencer/Generator.h"
 
 #include "sequencer/StepTiming.h"
@@ -52,32 +53,22 @@ private:
 };
 }
 
+CycleClock::Timing Velisto_v3AudioProcessor::clockTiming() const
+{
+    CycleClock::Timing timing;
+    timing.tempo = readParameter (ParameterIds::tempo);
+    timing.timeSignatureTop = (int) readParameter (ParameterIds::timeSignatureTop);
+    timing.timeSignatureBottom = (int) readParameter (ParameterIds::timeSignatureBottom);
+    timing.feel = (int) readParameter (ParameterIds::feel);
+    timing.delay = (int) readParameter (ParameterIds::delay);
+    timing.sampleRate = currentSampleRate;
+    return timing;
+}
+
 void Velisto_v3AudioProcessor::runStepPlayback (juce::AudioBuffer<float>& buffer, int n)
 {
-    const int64_t cycleEndBound = (int64_t) cycleSteps * stepSamples + std::max (cycleDrift, 0);
-    const int64_t advance = std::max<int64_t> (0, std::min<int64_t> (n, cycleEndBound - cyclePosition));
-
     recordCapture (buffer, n);
-
-    for (int j = 0; j < cycleSteps; ++j)
-    {
-        const uint64_t bit = uint64_t { 1 } << (j % 64);
-        if (cyclePosition >= (int64_t) j * stepSamples && (triggeredSteps & bit) == 0)
-            fireStep (j);
-    }
-
-    // Once every step of the cycle has fired, none is left to work the drift
-    // out again, and the tempo at its last step would hold the cycle's end
-    // however the tempo moved after it: a brief dip to a very slow tempo kept
-    // the answer silent for the whole of a cycle at that tempo. Until the
-    // cycle ends, its end follows the tempo of the moment instead.
-    const uint64_t everyStep = cycleSteps >= 64 ? ~uint64_t { 0 } : (uint64_t { 1 } << cycleSteps) - 1;
-    if ((triggeredSteps & everyStep) == everyStep)
-        updateCycleDrift();
-
-    cyclePosition += advance;
-    if (cyclePosition >= cycleLengthSamples (cycleSteps, stepSamples, cycleDrift))
-        endCycle();
+    clock.runBlock (n, clockTiming(), *this);
 }
 
 void Velisto_v3AudioProcessor::recordCapture (juce::AudioBuffer<float>& buffer, int n)
@@ -86,7 +77,7 @@ void Velisto_v3AudioProcessor::recordCapture (juce::AudioBuffer<float>& buffer, 
     captureRecorder.record (buffer.getArrayOfReadPointers(), channels, n);
 }
 
-void Velisto_v3AudioProcessor::fireStep (int step)
+void Velisto_v3AudioProcessor::stepDue (int step)
 {
     // Every voice takes this timbre for the notes it starts from now on; they
     // read it when they start one, so it is handed over once, not to each.
@@ -122,31 +113,16 @@ void Velisto_v3AudioProcessor::fireStep (int step)
 
     noteDisplay.setTimbreNoteClass (timbreNote.load() % 12);
     noteDisplay.raiseStepFired();
-
-    triggeredSteps |= uint64_t { 1 } << (step % 64);
-    updateCycleDrift();
 }
 
-void Velisto_v3AudioProcessor::updateCycleDrift()
+void Velisto_v3AudioProcessor::cycleEnded()
 {
-    cycleDrift = ::cycleDrift (readParameter (ParameterIds::tempo),
-                               (int) readParameter (ParameterIds::timeSignatureBottom),
-                               (int) readParameter (ParameterIds::feel),
-                               currentSampleRate, cycleSteps, stepSamples);
-}
-
-void Velisto_v3AudioProcessor::endCycle()
-{
-    triggeredSteps = 0;
-    if (delayPhase)
-    {
+    if (clock.isDelayCycle())
         analysis.dropOldestHistoryEntry();
-        delayPhase = false;
-    }
     melodyGrid = generateMelody();
     captureTimbre();
-    ++repeatCount;
-    startCycle();
+    const bool stopped = clock.finishCycle ((int) readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
+    beginCycle (stopped);
 }
 
 MelodyGrid Velisto_v3AudioProcessor::generateMelody()
@@ -213,16 +189,15 @@ void Velisto_v3AudioProcessor::makeDueTimbreView()
 
 void Velisto_v3AudioProcessor::startCycle()
 {
-    const int reps = (int) readParameter (ParameterIds::reps);
-    if (repeatCount <= reps && analysis.anyPitchedEntry())
-        repeatCount = 0;
+    const bool stopped = clock.startCycle ((int) readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
+    beginCycle (stopped);
+}
 
-    if (repeatCount >= reps)
+void Velisto_v3AudioProcessor::beginCycle (bool clockStopped)
+{
+    if (clockStopped)
     {
-        delayPhase = true;
-        analysis.clockRunning = false;
         melodyGrid = MelodyGrid::silent();
-        repeatCount = 0;
         noteDisplay.clearStepFired();
     }
 
@@ -231,30 +206,15 @@ void Velisto_v3AudioProcessor::startCycle()
     playedNotes.allEnded (samplesSincePrepare);
 
     analysis.resetHistory();
-    cyclePosition = 0;
-
-    cycleTempo = readParameter (ParameterIds::tempo);
-    cycleSteps = delayPhase ? 2 * (int) readParameter (ParameterIds::delay)
-                            : 2 * (int) readParameter (ParameterIds::timeSignatureTop);
-    stepSamples = stepLength (cycleTempo, (int) readParameter (ParameterIds::timeSignatureBottom),
-                              (int) readParameter (ParameterIds::feel), currentSampleRate);
-
-    captureRecorder.beginCycle (captureLengthSamples (cycleSteps, stepSamples), delayPhase);
+    captureRecorder.beginCycle (clock.captureLength(), clock.isDelayCycle());
 }
 
-void Velisto_v3AudioProcessor::matchDelayCycleToDelay()
+void Velisto_v3AudioProcessor::startListening()
 {
-    // The delay cycle was laid out when the clock last stopped (or at
-    // prepare); a Delay, Tempo or Feel changed while Velisto waited for the
-    // input counts from the moment it is heard. Nothing of this cycle has been
-    // recorded or played yet.
-    if (! delayPhase || cyclePosition != 0)
-        return;
-    cycleTempo = readParameter (ParameterIds::tempo);
-    cycleSteps = 2 * (int) readParameter (ParameterIds::delay);
-    stepSamples = stepLength (cycleTempo, (int) readParameter (ParameterIds::timeSignatureBottom),
-                              (int) readParameter (ParameterIds::feel), currentSampleRate);
-    captureRecorder.setCycleLength (captureLengthSamples (cycleSteps, stepSamples));
+    // The clock has just started: nothing of its delay cycle has been
+    // recorded yet, so the capture takes the cycle's new length.
+    clock.startListening (clockTiming());
+    captureRecorder.setCycleLength (clock.captureLength());
 }
 
 void Velisto_v3AudioProcessor::voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree)

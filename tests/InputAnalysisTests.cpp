@@ -1,4 +1,5 @@
 #include "analysis/InputAnalysis.h"
+#include "sequencer/CycleClock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,17 @@
 
 namespace
 {
+// The analysis with the cycle clock as its gate, as the processor wires them.
+struct Listening : InputAnalysis::WindowGate
+{
+    Listening() { analysis.windowGate = this; }
+    Listening (const Listening&) = delete;
+    bool windowHeard (bool pitched) override { return clock.hearWindow (pitched); }
+
+    CycleClock clock;
+    InputAnalysis analysis;
+};
+
 constexpr double twoPi = 6.283185307179586;
 
 // Sine with a period of `period` samples, continuous over the sample index.
@@ -78,10 +90,11 @@ TEST_P (InputGate, QuietBlocksAreAnalysedAsSilence)
     for (auto& v : block)
         v = static_cast<float> (v * scale);
 
-    InputAnalysis analysis;
+    Listening listening;
+    auto& analysis = listening.analysis;
     analyseMono (analysis, block.data(), 1024);
 
-    EXPECT_EQ (c.pitched, analysis.clockRunning);
+    EXPECT_EQ (c.pitched, listening.clock.isRunning());
     expectHistoryLengths (analysis, c.pitched ? 1u : 0u);
     if (c.pitched)
     {
@@ -102,7 +115,8 @@ TEST (InputGate, DecidesOnTheWholeBlockNotPerWindow)
         for (size_t i = quietStart; i < quietStart + 1024; ++i)
             block[i] *= 0.01f;
 
-        InputAnalysis analysis;
+        Listening listening;
+        auto& analysis = listening.analysis;
         analyseMono (analysis, block.data(), 2048);
 
         EXPECT_EQ (std::vector<float> ({ 441.0f, 441.0f }), analysis.frequencyHistory) << "quiet from " << quietStart;
@@ -138,9 +152,10 @@ TEST (InputMonoSignal, ChannelsAreAveraged)
 
     for (const auto& c : cases)
     {
-        InputAnalysis analysis;
+        Listening listening;
+        auto& analysis = listening.analysis;
         analysis.analyse (c.channels.data(), static_cast<int> (c.channels.size()), 1024, 44100.0);
-        EXPECT_EQ (c.pitched, analysis.clockRunning) << c.what;
+        EXPECT_EQ (c.pitched, listening.clock.isRunning()) << c.what;
         EXPECT_EQ (c.pitched ? 1 : -1, analysis.pitchTracker.confidence) << c.what;
     }
 }
@@ -169,8 +184,9 @@ TEST_P (AnalysisWindows, EveryCompletedWindowIsAnalysedAndTheRestCarriedOver)
     const auto c = GetParam();
     const auto signal = periodic (c.alreadyFilled + c.blockSize, 100.0);
 
-    InputAnalysis analysis;
-    analysis.clockRunning = true; // so every analysed window leaves an entry
+    Listening listening;
+    auto& analysis = listening.analysis;
+    listening.clock.hearWindow (true); // so every analysed window leaves an entry
     analyseMono (analysis, signal.data(), c.alreadyFilled);
     analyseMono (analysis, signal.data() + c.alreadyFilled, c.blockSize);
 
@@ -203,7 +219,8 @@ TEST (AnalysisWindows, HistoriesDoNotDependOnTheHostBlockSize)
         for (int i = n.from; i < n.to; ++i)
             signal[static_cast<size_t> (i)] = static_cast<float> (0.5 + 0.3 * std::sin (twoPi * i / n.period));
 
-    InputAnalysis reference;
+    Listening listeningReference;
+    auto& reference = listeningReference.analysis;
     analyseInBlocks (reference, signal, { 1024 });
 
     const auto& f = reference.frequencyHistory;
@@ -216,7 +233,8 @@ TEST (AnalysisWindows, HistoriesDoNotDependOnTheHostBlockSize)
                                                       { 1, 700, 8192, 33, 2048 } };
     for (const auto& schedule : schedules)
     {
-        InputAnalysis analysis;
+        Listening listening;
+        auto& analysis = listening.analysis;
         analyseInBlocks (analysis, signal, schedule);
         EXPECT_EQ (reference.frequencyHistory, analysis.frequencyHistory) << "first block size " << schedule[0];
         EXPECT_EQ (reference.noteHistory, analysis.noteHistory) << "first block size " << schedule[0];
@@ -244,10 +262,11 @@ TEST (NoteForFrequency, NearestMidiNoteOrMinusOne)
 TEST (InputHistories, NothingIsRecordedBeforeTheFirstPitch)
 {
     const std::vector<float> silence (3 * 1024, 0.0f);
-    InputAnalysis analysis;
+    Listening listening;
+    auto& analysis = listening.analysis;
     analyseMono (analysis, silence.data(), 3 * 1024);
 
-    EXPECT_FALSE (analysis.clockRunning);
+    EXPECT_FALSE (listening.clock.isRunning());
     expectHistoryLengths (analysis, 0);
 }
 
@@ -256,7 +275,8 @@ TEST (InputHistories, PhraseThenSilenceHoldsThePitchThenRecordsNone)
     std::vector<float> signal = periodic (6 * 1024, 100.0);
     signal.resize (13 * 1024, 0.0f);
 
-    InputAnalysis analysis;
+    Listening listening;
+    auto& analysis = listening.analysis;
     analyseInBlocks (analysis, signal, { 512 });
 
     const std::vector<float> frequencies = { 441, 441, 441, 441, 441, 441, 441, 441, 441, 441, 0, 0, 0 };
@@ -265,14 +285,15 @@ TEST (InputHistories, PhraseThenSilenceHoldsThePitchThenRecordsNone)
     EXPECT_EQ (frequencies, analysis.frequencyHistory);
     EXPECT_EQ (notes, analysis.noteHistory);
     EXPECT_EQ (confidences, analysis.confidenceHistory);
-    EXPECT_TRUE (analysis.clockRunning) << "only the cycle clock stops it";
+    EXPECT_TRUE (listening.clock.isRunning()) << "only the cycle clock stops it";
 }
 
 TEST (InputHistories, FrequencyIsRescaledToTheRealSampleRate)
 {
     // 480 Hz at 48 kHz has a period of 100 samples, read as 441 Hz in the 44.1 kHz frame.
     const auto tone = periodic (1024, 100.0);
-    InputAnalysis analysis;
+    Listening listening;
+    auto& analysis = listening.analysis;
     analyseMono (analysis, tone.data(), 1024, 48000.0);
 
     EXPECT_EQ (441.0, analysis.pitchTracker.previousPitch);
@@ -295,7 +316,8 @@ protected:
         ASSERT_EQ (3u, analysis.frequencyHistory.size());
     }
 
-    InputAnalysis analysis;
+    Listening listening;
+    InputAnalysis& analysis = listening.analysis;
 };
 
 TEST_F (InputHistoriesWithThreeEntries, DropOldestShiftsAllThreeLists)
@@ -331,7 +353,7 @@ TEST_F (InputHistoriesWithThreeEntries, ResetEmptiesHistoriesAndWindowButKeepsSa
     EXPECT_EQ (0, analysis.analysisFill);
     expectHistoryLengths (analysis, 0);
     EXPECT_EQ (samplesBefore, analysis.analysisWindow);
-    EXPECT_TRUE (analysis.clockRunning);
+    EXPECT_TRUE (listening.clock.isRunning());
 
     // The next window starts with the next block.
     const auto window = periodic (1024, 100.0);
@@ -345,7 +367,8 @@ TEST (InputHistories, AnyPitchedEntryFollowsResetAndDrop)
     std::vector<float> signal = periodic (1024, 100.0);
     signal.resize (4 * 1024, 0.0f);
 
-    InputAnalysis analysis;
+    Listening listening;
+    auto& analysis = listening.analysis;
     EXPECT_FALSE (analysis.anyPitchedEntry());
     analyseInBlocks (analysis, signal, { 1024 });
     ASSERT_EQ (std::vector<float> ({ 441.0f, 0.0f, 0.0f, 0.0f }), analysis.frequencyHistory);
@@ -377,7 +400,8 @@ TEST (InputHistories, CappedHistoriesStillReachTheListener)
     signal.insert (signal.end(), tone.begin(), tone.end());
     signal.resize (signal.size() + 5 * 1024, 0.0f); // held four times, then nothing
 
-    InputAnalysis analysis;
+    Listening listening;
+    auto& analysis = listening.analysis;
     analysis.maxHistoryEntries = 2;
     analysis.historyListener = &recorder;
     analyseInBlocks (analysis, signal, { 1500 });
@@ -401,9 +425,10 @@ TEST (InputHistories, NonFiniteInputGivesNoPitchAndAnalysisContinues)
     broken[20] = std::numeric_limits<float>::infinity();
     const auto clean = periodic (1024, 100.0);
 
-    InputAnalysis analysis;
+    Listening listening;
+    auto& analysis = listening.analysis;
     analyseMono (analysis, broken.data(), 1024);
-    EXPECT_FALSE (analysis.clockRunning);
+    EXPECT_FALSE (listening.clock.isRunning());
 
     analyseMono (analysis, clean.data(), 1024);
     ASSERT_EQ (1u, analysis.frequencyHistory.size());
