@@ -3,6 +3,8 @@
 // String IDs of the plug-in's parameters, in the order hosts list them.
 namespace ParameterIds
 {
+// A table, aligned by hand.
+// clang-format off
     inline constexpr const char* tempo               = "Tempo";
     inline constexpr const char* feel                = "Feel";
     inline constexpr const char* timeSignatureTop    = "TimeSignatureTop";
@@ -34,4 +36,5 @@ namespace ParameterIds
         root, octave, scale, chaos, range, voices, offset,
         attack, decay, sustain, release, pregain, separation, mix, volume
     };
+// clang-format on
 }

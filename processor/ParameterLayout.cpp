@@ -43,6 +43,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     namespace id = ParameterIds;
     Layout layout;
 
+// A table, aligned by hand.
+// clang-format off
     addFloat  (layout, id::tempo, 1.0f, 999.0f, 1.0f, 100.0f);
     addChoice (layout, id::feel, feelChoices(), 1);
     addInt    (layout, id::timeSignatureTop, 1, 32, 4);
@@ -65,6 +67,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addFloat  (layout, id::separation, 0.0f, 1.0f, 0.01f, 0.5f);
     addFloat  (layout, id::mix, 0.0f, 1.0f, 0.01f, 0.5f);
     addFloat  (layout, id::volume, -1.0f, 1.0f, 0.01f, 0.0f);
+// clang-format on
 
     return layout;
 }

@@ -21,6 +21,7 @@ packages=(
   fonts-inter
   xvfb xauth x11-utils imagemagick
   libjack-jackd2-dev jackd2 xdotool
+  clang-format
 )
 for option in "$@"; do
   case "$option" in

@@ -8,6 +8,8 @@ namespace
     constexpr int x = MelodyGrid::Stop;   // left hand: silence
 }
 
+// A table, aligned by hand.
+// clang-format off
 const std::array<RudimentPattern, rudimentCount> rudimentPatterns { {
     { 2,  { S, x } },                                          // Single Stroke Roll
     { 8,  { S, x, S, x, x, S, x, S } },                        // Single Stroke Four
@@ -47,6 +49,7 @@ const std::array<ScaleIntervals, scaleCount> scaleIntervals { {
     { 6,  { 0, 2, 4, 6, 8, 10 } },                    // Whole Tone
     { 12, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } }, // Chromatic
 } };
+// clang-format on
 
 const std::array<const char*, rudimentCount + 1> rudimentNames {
     "Single Stroke Roll",
