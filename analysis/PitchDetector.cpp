@@ -76,8 +76,8 @@ int extremumSpacing (int level)
     return static_cast<int> (referenceRate / (std::ldexp (1.0, level) * highestFrequency));
 }
 
-void findExtrema (const double* w, int m, double dc, double threshold, int delta,
-                  int* troughs, int& troughCount, int* peaks, int& peakCount)
+void findExtrema (const double* w, int m, double dc, double threshold, int delta, int* troughs, int& troughCount, int* peaks,
+                  int& peakCount)
 {
     bool lookForTrough = false;
     bool lookForPeak = false;
@@ -90,7 +90,8 @@ void findExtrema (const double* w, int m, double dc, double threshold, int delta
         return;
 
     double a = w[0] - dc;
-    const auto visit = [&] (int i) {
+    const auto visit = [&] (int i)
+    {
         const double b = w[i] - dc;
 
         if (a <= 0.0 && b > 0.0)
@@ -227,7 +228,7 @@ int bestDistance (const int* h, int length, int delta)
     int bestCount = -1;
     int best = -1;
     int entered = 0, left = 0;
-    for (int d = 0; d < length; )
+    for (int d = 0; d < length;)
     {
         while (entered < count && std::max (0, filled[entered] - delta) <= d)
             sum += h[filled[entered++]];
@@ -326,7 +327,7 @@ double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& 
     double previousMode = -1.0; // -1: the previous level gave no mode distance
     int m = n;
 
-    for (int level = 0;; )
+    for (int level = 0;;)
     {
         const int delta = pitchdetail::extremumSpacing (level);
 
@@ -341,8 +342,7 @@ double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& 
             return 0.0;
 
         std::fill (h, h + n, 0);
-        const int pairs = addDistances (arrays.troughs, troughCount, h)
-                        + addDistances (arrays.peaks, peakCount, h);
+        const int pairs = addDistances (arrays.troughs, troughCount, h) + addDistances (arrays.peaks, peakCount, h);
 
         double mode = -1.0;
         if (pairs > 0)

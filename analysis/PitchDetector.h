@@ -45,8 +45,8 @@ int extremumSpacing (int level);
 // crossing of `dc` towards it, when it lies at least `threshold` from `dc` and
 // more than `delta` samples after the previous extremum of its kind. The lists
 // must hold m entries.
-void findExtrema (const double* w, int m, double dc, double threshold, int delta,
-                  int* troughs, int& troughCount, int* peaks, int& peakCount);
+void findExtrema (const double* w, int m, double dc, double threshold, int delta, int* troughs, int& troughCount, int* peaks,
+                  int& peakCount);
 
 // The distance d in 0 ... length-1 whose neighbourhood d - delta ... d + delta
 // holds the most counts of `histogram`. Ties keep the earlier distance, except a

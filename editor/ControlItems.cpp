@@ -5,20 +5,25 @@
 
 namespace
 {
-    template <size_t size>
-    juce::StringArray toStringArray (const std::array<const char*, size>& texts)
-    {
-        juce::StringArray items;
-        for (const char* text : texts)
-            items.add (text);
-        return items;
-    }
+template <size_t size> juce::StringArray toStringArray (const std::array<const char*, size>& texts)
+{
+    juce::StringArray items;
+    for (const char* text : texts)
+        items.add (text);
+    return items;
+}
 }
 
 // The choice parameters and the sequencer's tables own these texts; the boxes
 // list exactly the same ones.
-const juce::StringArray& feelItems() { return feelChoices(); }
-const juce::StringArray& rootItems() { return rootChoices(); }
+const juce::StringArray& feelItems()
+{
+    return feelChoices();
+}
+const juce::StringArray& rootItems()
+{
+    return rootChoices();
+}
 
 const juce::StringArray& rudimentItems()
 {

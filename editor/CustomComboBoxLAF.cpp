@@ -6,12 +6,12 @@
 
 namespace
 {
-    const juce::Colour black { 0xff000000 };
+const juce::Colour black { 0xff000000 };
 }
 
-CustomComboBoxLAF::CustomComboBoxLAF (const juce::String& outlineHex, const juce::String& fillHex, const juce::String& highlightHex)
-    : outlineColour (opaqueHexColour (outlineHex)),
-      fillColour (opaqueHexColour (fillHex)),
+CustomComboBoxLAF::CustomComboBoxLAF (const juce::String& outlineHex, const juce::String& fillHex,
+                                      const juce::String& highlightHex)
+    : outlineColour (opaqueHexColour (outlineHex)), fillColour (opaqueHexColour (fillHex)),
       highlightColour (opaqueHexColour (highlightHex))
 {
     setColour (juce::ComboBox::backgroundColourId, fillColour);
@@ -36,8 +36,8 @@ juce::Font CustomComboBoxLAF::getPopupMenuFont()
     return valueFont();
 }
 
-void CustomComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
-                                      int, int, int, int, juce::ComboBox&)
+void CustomComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int, int, int, int,
+                                      juce::ComboBox&)
 {
     g.setColour (fillColour);
     g.fillRect (0, 0, width, height);
@@ -48,8 +48,7 @@ void CustomComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, 
     g.drawRect (width - 24, 0, 2, 29, 1);
 
     g.drawImage (embeddedImage (isButtonDown ? "dropdown-button-selected.png" : "dropdown-button.png"),
-                 juce::Rectangle<float> ((float) (width - 22), 2.0f, 20.0f, 25.0f),
-                 juce::RectanglePlacement::centred);
+                 juce::Rectangle<float> ((float)(width - 22), 2.0f, 20.0f, 25.0f), juce::RectanglePlacement::centred);
 }
 
 juce::Font CustomComboBoxLAF::getComboBoxFont (juce::ComboBox&)

@@ -2,7 +2,7 @@
 
 namespace
 {
-    constexpr float rangePerPixel = 0.003f;
+constexpr float rangePerPixel = 0.003f;
 }
 
 void CustomKnob::mouseDown (const juce::MouseEvent& event)
@@ -27,7 +27,7 @@ void CustomKnob::mouseDrag (const juce::MouseEvent& event)
     // movement is measured from there.
     lastDragPosition = dragStartPosition;
 
-    dragAmount += (double) ((dx - dy) * rangePerPixel);
+    dragAmount += (double)((dx - dy) * rangePerPixel);
 
     const double minimum = getMinimum();
     const double maximum = getMaximum();

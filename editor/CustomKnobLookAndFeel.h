@@ -7,8 +7,7 @@ class CustomKnobLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     // The two pictures are PNG bytes: the knob at rest and the knob while held.
-    CustomKnobLookAndFeel (const void* knobData, int knobSize,
-                           const void* pressedData, int pressedSize,
+    CustomKnobLookAndFeel (const void* knobData, int knobSize, const void* pressedData, int pressedSize,
                            juce::Colour valueTextColour);
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,

@@ -6,33 +6,32 @@
 
 namespace
 {
-    const juce::Colour transparent { 0x00000000 };
-    const juce::Colour black { 0xff000000 };
+const juce::Colour transparent { 0x00000000 };
+const juce::Colour black { 0xff000000 };
 
-    void styleEditorOf (juce::Label& label, juce::Colour highlight)
-    {
-        auto* editor = label.getCurrentTextEditor();
-        if (editor == nullptr)
-            return;
+void styleEditorOf (juce::Label& label, juce::Colour highlight)
+{
+    auto* editor = label.getCurrentTextEditor();
+    if (editor == nullptr)
+        return;
 
-        editor->setFont (valueFont());
-        editor->applyFontToAllText (valueFont());
-        editor->setColour (juce::TextEditor::backgroundColourId, transparent);
-        editor->setColour (juce::TextEditor::textColourId, black);
-        editor->setColour (juce::TextEditor::outlineColourId, transparent);
-        editor->setColour (juce::TextEditor::focusedOutlineColourId, transparent);
-        editor->setColour (juce::TextEditor::highlightColourId, highlight);
-        editor->setColour (juce::TextEditor::highlightedTextColourId, black);
-        editor->applyColourToAllText (black);
-        editor->setBounds (label.getLocalBounds());
-        editor->setIndents (4, 0);
-        editor->setJustification (juce::Justification::centred);
-    }
+    editor->setFont (valueFont());
+    editor->applyFontToAllText (valueFont());
+    editor->setColour (juce::TextEditor::backgroundColourId, transparent);
+    editor->setColour (juce::TextEditor::textColourId, black);
+    editor->setColour (juce::TextEditor::outlineColourId, transparent);
+    editor->setColour (juce::TextEditor::focusedOutlineColourId, transparent);
+    editor->setColour (juce::TextEditor::highlightColourId, highlight);
+    editor->setColour (juce::TextEditor::highlightedTextColourId, black);
+    editor->applyColourToAllText (black);
+    editor->setBounds (label.getLocalBounds());
+    editor->setIndents (4, 0);
+    editor->setJustification (juce::Justification::centred);
+}
 }
 
 CustomSliderLAF::CustomSliderLAF (const juce::String& outlineHex, const juce::String& fillHex, const juce::String& highlightHex)
-    : outlineColour (opaqueHexColour (outlineHex)),
-      fillColour (opaqueHexColour (fillHex)),
+    : outlineColour (opaqueHexColour (outlineHex)), fillColour (opaqueHexColour (fillHex)),
       highlightColour (opaqueHexColour (highlightHex))
 {
     setColour (juce::Slider::textBoxTextColourId, black);
@@ -55,8 +54,8 @@ CustomSliderLAF::CustomSliderLAF (const juce::String& outlineHex, const juce::St
     setColour (juce::CaretComponent::caretColourId, outlineColour);
 }
 
-void CustomSliderLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                            bool, bool shouldDrawButtonAsDown)
+void CustomSliderLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
+                                            bool shouldDrawButtonAsDown)
 {
     g.fillAll (juce::Colour::fromString ("ff111111"));
 
@@ -66,7 +65,7 @@ void CustomSliderLAF::drawButtonBackground (juce::Graphics& g, juce::Button& but
                                       : (shouldDrawButtonAsDown ? "down-button-selected.png" : "down-button.png");
 
     g.drawImage (embeddedImage (picture),
-                 juce::Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight()),
+                 juce::Rectangle<float> (0.0f, 0.0f, (float)button.getWidth(), (float)button.getHeight()),
                  juce::RectanglePlacement::centred);
 }
 
@@ -82,8 +81,7 @@ void CustomSliderLAF::drawLabel (juce::Graphics& g, juce::Label& label)
 
     g.setFont (valueFont());
     g.setColour (black);
-    g.drawFittedText (label.getText(),
-                      label.getLocalBounds().withTrimmedLeft (4).withTrimmedRight (4),
+    g.drawFittedText (label.getText(), label.getLocalBounds().withTrimmedLeft (4).withTrimmedRight (4),
                       label.getJustificationType(), 1, 0.0f);
 }
 

@@ -9,30 +9,31 @@
 
 namespace
 {
-    const juce::Colour captionBlack { 0xff000000 };
-    const juce::Colour captionLight = juce::Colour::fromString ("ffeeeeee");
-    const juce::Colour frameStripColour = juce::Colour::fromString ("ee426B97");
+const juce::Colour captionBlack { 0xff000000 };
+const juce::Colour captionLight = juce::Colour::fromString ("ffeeeeee");
+const juce::Colour frameStripColour = juce::Colour::fromString ("ee426B97");
 
-    void showAsFractionPercent (juce::Slider& slider)
-    {
-        slider.textFromValueFunction = [] (double value) { return fractionToPercentText (value); };
-        slider.valueFromTextFunction = [] (const juce::String& text) { return percentTextToFraction (text); };
-        slider.updateText();
-    }
+void showAsFractionPercent (juce::Slider& slider)
+{
+    slider.textFromValueFunction = [] (double value) { return fractionToPercentText (value); };
+    slider.valueFromTextFunction = [] (const juce::String& text) { return percentTextToFraction (text); };
+    slider.updateText();
+}
 
-    void showAsLevelPercent (juce::Slider& slider)
-    {
-        slider.textFromValueFunction = [] (double value) { return levelToPercentText (value); };
-        slider.valueFromTextFunction = [] (const juce::String& text) { return percentTextToLevel (text); };
-        slider.updateText();
-    }
+void showAsLevelPercent (juce::Slider& slider)
+{
+    slider.textFromValueFunction = [] (double value) { return levelToPercentText (value); };
+    slider.valueFromTextFunction = [] (const juce::String& text) { return percentTextToLevel (text); };
+    slider.updateText();
+}
 }
 
 Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioProcessor& processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit),
-      audioProcessor (processorToEdit),
-      viewers { { { processorToEdit, 0 }, { processorToEdit, 1 }, { processorToEdit, 2 },
-                  { processorToEdit, 3 }, { processorToEdit, 4 } } }
+    : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit), viewers { { { processorToEdit, 0 },
+                                                                                                  { processorToEdit, 1 },
+                                                                                                  { processorToEdit, 2 },
+                                                                                                  { processorToEdit, 3 },
+                                                                                                  { processorToEdit, 4 } } }
 {
     setSize (800, 320);
 
@@ -54,8 +55,8 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
                 timeSignatureTopAttachment, id::timeSignatureTop, rhythm);
     addStepper (timeSignatureBottomLabel, "/", timeSignatureBottomLookAndFeel, timeSignatureBottomSlider,
                 timeSignatureBottomAttachment, id::timeSignatureBottom, rhythm);
-    addBox (rudimentLabel, "RUDIMENT", rudimentLookAndFeel, rudimentBox, rudimentAttachment, id::rudiment,
-            rudimentItems(), rhythm);
+    addBox (rudimentLabel, "RUDIMENT", rudimentLookAndFeel, rudimentBox, rudimentAttachment, id::rudiment, rudimentItems(),
+            rhythm);
     addStepper (delayLabel, "DELAY", delayLookAndFeel, delaySlider, delayAttachment, id::delay, rhythm);
     addStepper (repsLabel, "REPS", repsLookAndFeel, repsSlider, repsAttachment, id::reps, rhythm);
 
@@ -75,8 +76,7 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
     addKnob (releaseLabel, "R", releaseLookAndFeel, releaseKnob, releaseAttachment, id::release, captionBlack);
 
     addKnob (pregainLabel, "PRE", pregainLookAndFeel, pregainKnob, pregainAttachment, id::pregain, captionLight);
-    addKnob (separationLabel, "SEP", separationLookAndFeel, separationKnob, separationAttachment, id::separation,
-             captionLight);
+    addKnob (separationLabel, "SEP", separationLookAndFeel, separationKnob, separationAttachment, id::separation, captionLight);
     showAsFractionPercent (separationKnob);
     addKnob (mixLabel, "MIX", mixLookAndFeel, mixKnob, mixAttachment, id::mix, captionLight);
     showAsFractionPercent (mixKnob);
@@ -89,11 +89,28 @@ Velisto_v3AudioProcessorEditor::~Velisto_v3AudioProcessorEditor()
     // An open item list draws with its box's look-and-feel: close it first.
     juce::PopupMenu::dismissAllActiveMenus();
 
-    for (auto* control : std::initializer_list<juce::Component*> {
-             &tempoSlider, &feelBox, &timeSignatureTopSlider, &timeSignatureBottomSlider, &rudimentBox,
-             &delaySlider, &repsSlider, &rootBox, &octaveSlider, &scaleBox, &chaosSlider, &rangeSlider,
-             &voicesSlider, &offsetSlider, &attackKnob, &decayKnob, &sustainKnob, &releaseKnob,
-             &pregainKnob, &separationKnob, &mixKnob, &volumeKnob })
+    for (auto* control : std::initializer_list<juce::Component*> { &tempoSlider,
+                                                                   &feelBox,
+                                                                   &timeSignatureTopSlider,
+                                                                   &timeSignatureBottomSlider,
+                                                                   &rudimentBox,
+                                                                   &delaySlider,
+                                                                   &repsSlider,
+                                                                   &rootBox,
+                                                                   &octaveSlider,
+                                                                   &scaleBox,
+                                                                   &chaosSlider,
+                                                                   &rangeSlider,
+                                                                   &voicesSlider,
+                                                                   &offsetSlider,
+                                                                   &attackKnob,
+                                                                   &decayKnob,
+                                                                   &sustainKnob,
+                                                                   &releaseKnob,
+                                                                   &pregainKnob,
+                                                                   &separationKnob,
+                                                                   &mixKnob,
+                                                                   &volumeKnob })
         control->setLookAndFeel (nullptr);
 }
 
@@ -108,8 +125,8 @@ void Velisto_v3AudioProcessorEditor::addCaption (juce::Label& caption, const cha
 
 void Velisto_v3AudioProcessorEditor::addStepper (juce::Label& caption, const char* captionText,
                                                  std::unique_ptr<CustomSliderLAF>& look, CustomSlider& stepper,
-                                                 std::unique_ptr<SliderAttachment>& attachment,
-                                                 const char* parameterId, const SectionColours& colours)
+                                                 std::unique_ptr<SliderAttachment>& attachment, const char* parameterId,
+                                                 const SectionColours& colours)
 {
     addAndMakeVisible (stepper);
     stepper.setSliderStyle (juce::Slider::IncDecButtons);
@@ -125,9 +142,8 @@ void Velisto_v3AudioProcessorEditor::addStepper (juce::Label& caption, const cha
 
 void Velisto_v3AudioProcessorEditor::addBox (juce::Label& caption, const char* captionText,
                                              std::unique_ptr<CustomComboBoxLAF>& look, juce::ComboBox& box,
-                                             std::unique_ptr<ComboBoxAttachment>& attachment,
-                                             const char* parameterId, const juce::StringArray& items,
-                                             const SectionColours& colours)
+                                             std::unique_ptr<ComboBoxAttachment>& attachment, const char* parameterId,
+                                             const juce::StringArray& items, const SectionColours& colours)
 {
     addAndMakeVisible (box);
     box.addItemList (items, 1);
@@ -141,8 +157,8 @@ void Velisto_v3AudioProcessorEditor::addBox (juce::Label& caption, const char* c
 
 void Velisto_v3AudioProcessorEditor::addKnob (juce::Label& caption, const char* captionText,
                                               std::unique_ptr<CustomKnobLookAndFeel>& look, CustomKnob& knob,
-                                              std::unique_ptr<SliderAttachment>& attachment,
-                                              const char* parameterId, juce::Colour textColour)
+                                              std::unique_ptr<SliderAttachment>& attachment, const char* parameterId,
+                                              juce::Colour textColour)
 {
     addAndMakeVisible (knob);
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -151,8 +167,8 @@ void Velisto_v3AudioProcessorEditor::addKnob (juce::Label& caption, const char* 
     attachment = std::make_unique<SliderAttachment> (audioProcessor.getParameters(), parameterId, knob);
     const auto picture = embeddedFile ("1246-K.png");
     const auto pressedPicture = embeddedFile ("1246-K-selected.png");
-    look = std::make_unique<CustomKnobLookAndFeel> (picture.data, picture.size,
-                                                           pressedPicture.data, pressedPicture.size, textColour);
+    look = std::make_unique<CustomKnobLookAndFeel> (picture.data, picture.size, pressedPicture.data, pressedPicture.size,
+                                                    textColour);
     knob.setLookAndFeel (look.get());
 
     addCaption (caption, captionText, textColour);
@@ -227,7 +243,7 @@ void Velisto_v3AudioProcessorEditor::resized()
 void Velisto_v3AudioProcessorEditor::timerCallback()
 {
     auto& notes = audioProcessor.getNoteDisplayData();
-    const int voices = (int) audioProcessor.readParameter (ParameterIds::voices);
+    const int voices = (int)audioProcessor.readParameter (ParameterIds::voices);
 
     if (! notes.isStepFired())
     {
@@ -239,9 +255,9 @@ void Velisto_v3AudioProcessorEditor::timerCallback()
     // One consistent copy per tick, shared by the five viewers.
     notes.copyView (viewSnapshot);
 
-    for (int i = 0; i < (int) viewers.size(); ++i)
+    for (int i = 0; i < (int)viewers.size(); ++i)
     {
-        auto& viewer = viewers[(size_t) i];
+        auto& viewer = viewers[(size_t)i];
         viewer.viewBuffer = &viewSnapshot;
         viewer.viewSamples = viewSnapshot.getNumSamples();
         viewer.repaint();

@@ -16,8 +16,7 @@ class Velisto_v3AudioProcessor;
 // The plug-in's window: a fixed 800 x 320 panel with a background picture,
 // twenty-two controls bound to the parameters, and the note display, whose
 // five string viewers a 30 Hz timer shows and feeds.
-class Velisto_v3AudioProcessorEditor : public juce::AudioProcessorEditor,
-                                       public juce::Timer
+class Velisto_v3AudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     explicit Velisto_v3AudioProcessorEditor (Velisto_v3AudioProcessor& processorToEdit);
@@ -60,15 +59,13 @@ private:
         const char* highlight;
     };
 
-    void addStepper (juce::Label& caption, const char* captionText, std::unique_ptr<CustomSliderLAF>& look,
-                     CustomSlider& stepper, std::unique_ptr<SliderAttachment>& attachment,
-                     const char* parameterId, const SectionColours& colours);
-    void addBox (juce::Label& caption, const char* captionText, std::unique_ptr<CustomComboBoxLAF>& look,
-                 juce::ComboBox& box, std::unique_ptr<ComboBoxAttachment>& attachment,
-                 const char* parameterId, const juce::StringArray& items, const SectionColours& colours);
-    void addKnob (juce::Label& caption, const char* captionText, std::unique_ptr<CustomKnobLookAndFeel>& look,
-                  CustomKnob& knob, std::unique_ptr<SliderAttachment>& attachment,
-                  const char* parameterId, juce::Colour textColour);
+    void addStepper (juce::Label& caption, const char* captionText, std::unique_ptr<CustomSliderLAF>& look, CustomSlider& stepper,
+                     std::unique_ptr<SliderAttachment>& attachment, const char* parameterId, const SectionColours& colours);
+    void addBox (juce::Label& caption, const char* captionText, std::unique_ptr<CustomComboBoxLAF>& look, juce::ComboBox& box,
+                 std::unique_ptr<ComboBoxAttachment>& attachment, const char* parameterId, const juce::StringArray& items,
+                 const SectionColours& colours);
+    void addKnob (juce::Label& caption, const char* captionText, std::unique_ptr<CustomKnobLookAndFeel>& look, CustomKnob& knob,
+                  std::unique_ptr<SliderAttachment>& attachment, const char* parameterId, juce::Colour textColour);
     void addCaption (juce::Label& caption, const char* text, juce::Colour colour);
 
     Velisto_v3AudioProcessor& audioProcessor;

@@ -11,16 +11,25 @@ NoteDisplayData::NoteDisplayData()
 void NoteDisplayData::setVoiceNoteClass (int slotIndex, int noteClass) noexcept
 {
     if (slotIndex >= 0 && slotIndex < numVoiceSlots)
-        voiceNoteClasses[(size_t) slotIndex].store (noteClass);
+        voiceNoteClasses[(size_t)slotIndex].store (noteClass);
 }
 
-void NoteDisplayData::setTimbreNoteClass (int noteClass) noexcept { timbreNoteClass.store (noteClass); }
-void NoteDisplayData::raiseStepFired() noexcept { stepFired.exchange (true); }
-void NoteDisplayData::clearStepFired() noexcept { stepFired.exchange (false); }
+void NoteDisplayData::setTimbreNoteClass (int noteClass) noexcept
+{
+    timbreNoteClass.store (noteClass);
+}
+void NoteDisplayData::raiseStepFired() noexcept
+{
+    stepFired.exchange (true);
+}
+void NoteDisplayData::clearStepFired() noexcept
+{
+    stepFired.exchange (false);
+}
 
 int NoteDisplayData::getVoiceNoteClass (int slotIndex) const noexcept
 {
-    return (slotIndex >= 0 && slotIndex < numVoiceSlots) ? voiceNoteClasses[(size_t) slotIndex].load() : -1;
+    return (slotIndex >= 0 && slotIndex < numVoiceSlots) ? voiceNoteClasses[(size_t)slotIndex].load() : -1;
 }
 
 void NoteDisplayData::prepareView (int numChannels, int numSamples)

@@ -3,27 +3,24 @@
 
 namespace
 {
-    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
-    // Every parameter's display name is its ID; version hint 0.
-    void addFloat (Layout& layout, const char* id, float start, float end, float interval, float defaultValue)
-    {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, id,
-                                                                 juce::NormalisableRange<float> (start, end, interval, 1.0f),
-                                                                 defaultValue));
-    }
+// Every parameter's display name is its ID; version hint 0.
+void addFloat (Layout& layout, const char* id, float start, float end, float interval, float defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { id, 0 }, id, juce::NormalisableRange<float> (start, end, interval, 1.0f), defaultValue));
+}
 
-    void addInt (Layout& layout, const char* id, int minimum, int maximum, int defaultValue)
-    {
-        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 0 }, id,
-                                                               minimum, maximum, defaultValue));
-    }
+void addInt (Layout& layout, const char* id, int minimum, int maximum, int defaultValue)
+{
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 0 }, id, minimum, maximum, defaultValue));
+}
 
-    void addChoice (Layout& layout, const char* id, const juce::StringArray& choices, int defaultIndex)
-    {
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, id,
-                                                                  choices, defaultIndex));
-    }
+void addChoice (Layout& layout, const char* id, const juce::StringArray& choices, int defaultIndex)
+{
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, id, choices, defaultIndex));
+}
 }
 
 const juce::StringArray& feelChoices()
@@ -43,8 +40,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     namespace id = ParameterIds;
     Layout layout;
 
-// A table, aligned by hand.
-// clang-format off
+    // A table, aligned by hand.
+    // clang-format off
     addFloat  (layout, id::tempo, 1.0f, 999.0f, 1.0f, 100.0f);
     addChoice (layout, id::feel, feelChoices(), 1);
     addInt    (layout, id::timeSignatureTop, 1, 32, 4);
@@ -67,7 +64,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addFloat  (layout, id::separation, 0.0f, 1.0f, 0.01f, 0.5f);
     addFloat  (layout, id::mix, 0.0f, 1.0f, 0.01f, 0.5f);
     addFloat  (layout, id::volume, -1.0f, 1.0f, 0.01f, 0.0f);
-// clang-format on
+    // clang-format on
 
     return layout;
 }

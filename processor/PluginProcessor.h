@@ -48,9 +48,9 @@ public:
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+    void setCurrentProgram (int) override { }
     const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
+    void changeProgramName (int, const juce::String&) override { }
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -124,7 +124,7 @@ private:
 
     PlayedNoteLog playedNotes;
     std::unique_ptr<ToolInterfacesAccess> toolInterfaces; // see ToolInterfaces.h
-    int64_t samplesSincePrepare = 0; // the played notes' clock
+    int64_t samplesSincePrepare = 0;                      // the played notes' clock
 
     NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired
     juce::AudioProcessorValueTreeState parameters;
@@ -139,7 +139,7 @@ private:
     // Hands every history entry to the capture recorder as the analysis makes it.
     struct RecorderFeed : InputAnalysis::HistoryListener
     {
-        explicit RecorderFeed (CaptureRecorder& r) : recorder (r) {}
+        explicit RecorderFeed (CaptureRecorder& r) : recorder (r) { }
         void historyEntryAdded (int note, int confidence) override { recorder.addHistoryEntry (note, confidence); }
         CaptureRecorder& recorder;
     } recorderFeed { captureRecorder };
@@ -163,7 +163,7 @@ private:
     CycleClock clock;
     struct ClockGate : InputAnalysis::WindowGate
     {
-        explicit ClockGate (CycleClock& c) : clock (c) {}
+        explicit ClockGate (CycleClock& c) : clock (c) { }
         bool windowHeard (bool pitched) override { return clock.hearWindow (pitched); }
         CycleClock& clock;
     } clockGate { clock };
@@ -173,8 +173,8 @@ private:
     juce::AudioBuffer<float> timbreScratch; // a capture is cut here first, so a failed one changes nothing
     std::atomic<int> pendingTimbreNote { -1 };
     std::atomic<int> timbreNote { -1 };
-    uint32_t timbreGeneration = 0;          // changes with every capture
-    uint32_t lastGeneration = 0;            // the last generation number handed out
+    uint32_t timbreGeneration = 0; // changes with every capture
+    uint32_t lastGeneration = 0;   // the last generation number handed out
     // The display's copy of a new timbre is made a channel a block, starting
     // two blocks after the capture (a cycle's end, and the next block's first
     // notes, have the most to do already), then published in the next block.
@@ -183,13 +183,17 @@ private:
     void startTimbreView();
     void makeDueTimbreView();
 
-    RenditionCache renditions;              // the voices' resampled, looped sounds, shared
-    RenditionCache::Source voiceSource;     // the timbre the voices start their notes with
-    struct PendingPan { int row = 0, voiceCount = 0; float separation = 0.0f; } pendingPan; // of the note being started
-    juce::AudioBuffer<float> voiceScratch;  // one render buffer for all voices
+    RenditionCache renditions;          // the voices' resampled, looped sounds, shared
+    RenditionCache::Source voiceSource; // the timbre the voices start their notes with
+    struct PendingPan
+    {
+        int row = 0, voiceCount = 0;
+        float separation = 0.0f;
+    } pendingPan;                                  // of the note being started
+    juce::AudioBuffer<float> voiceScratch;         // one render buffer for all voices
     SynthVoice::EnvelopeSettings envelopeSettings; // the voices' envelope, set every rendered block
     VoicePool synth;
-    std::vector<SynthVoice*> synthVoices;   // the synthesiser's voices, read without its lock
+    std::vector<SynthVoice*> synthVoices; // the synthesiser's voices, read without its lock
     DryWetStage dryWetMixer;
     juce::Random sequencerRandom;
     std::atomic<juce::int64> sequencerSeed { juce::Random().nextInt64() }; // a seed of its own per instance

@@ -18,21 +18,21 @@ constexpr int lastVoiceChannel = 5;
 class LiveGeneratorParameters : public ParameterSource
 {
 public:
-    explicit LiveGeneratorParameters (const Velisto_v3AudioProcessor& p) : processor (p) {}
+    explicit LiveGeneratorParameters (const Velisto_v3AudioProcessor& p) : processor (p) { }
 
     float get (GeneratorParam id) const override
     {
         switch (id)
         {
             case GeneratorParam::TimeSignatureTop: return processor.readParameter (ParameterIds::timeSignatureTop);
-            case GeneratorParam::Root:             return processor.readParameter (ParameterIds::root);
-            case GeneratorParam::Octave:           return processor.readParameter (ParameterIds::octave);
-            case GeneratorParam::Range:            return processor.readParameter (ParameterIds::range);
-            case GeneratorParam::Scale:            return processor.readParameter (ParameterIds::scale);
-            case GeneratorParam::Voices:           return processor.readParameter (ParameterIds::voices);
-            case GeneratorParam::Rudiment:         return processor.readParameter (ParameterIds::rudiment);
-            case GeneratorParam::Chaos:            return processor.readParameter (ParameterIds::chaos);
-            case GeneratorParam::Offset:           return processor.readParameter (ParameterIds::offset);
+            case GeneratorParam::Root: return processor.readParameter (ParameterIds::root);
+            case GeneratorParam::Octave: return processor.readParameter (ParameterIds::octave);
+            case GeneratorParam::Range: return processor.readParameter (ParameterIds::range);
+            case GeneratorParam::Scale: return processor.readParameter (ParameterIds::scale);
+            case GeneratorParam::Voices: return processor.readParameter (ParameterIds::voices);
+            case GeneratorParam::Rudiment: return processor.readParameter (ParameterIds::rudiment);
+            case GeneratorParam::Chaos: return processor.readParameter (ParameterIds::chaos);
+            case GeneratorParam::Offset: return processor.readParameter (ParameterIds::offset);
         }
         return 0.0f;
     }
@@ -44,7 +44,7 @@ private:
 class JuceRandomSource : public RandomSource
 {
 public:
-    explicit JuceRandomSource (juce::Random& r) : random (r) {}
+    explicit JuceRandomSource (juce::Random& r) : random (r) { }
     int nextInt (int bound) override { return random.nextInt (bound); }
     float nextFloat() override { return random.nextFloat(); }
 
@@ -57,10 +57,10 @@ CycleClock::Timing Velisto_v3AudioProcessor::clockTiming() const
 {
     CycleClock::Timing timing;
     timing.tempo = readParameter (ParameterIds::tempo);
-    timing.timeSignatureTop = (int) readParameter (ParameterIds::timeSignatureTop);
-    timing.timeSignatureBottom = (int) readParameter (ParameterIds::timeSignatureBottom);
-    timing.feel = (int) readParameter (ParameterIds::feel);
-    timing.delay = (int) readParameter (ParameterIds::delay);
+    timing.timeSignatureTop = (int)readParameter (ParameterIds::timeSignatureTop);
+    timing.timeSignatureBottom = (int)readParameter (ParameterIds::timeSignatureBottom);
+    timing.feel = (int)readParameter (ParameterIds::feel);
+    timing.delay = (int)readParameter (ParameterIds::delay);
     timing.sampleRate = currentSampleRate;
     return timing;
 }
@@ -85,7 +85,7 @@ void Velisto_v3AudioProcessor::stepDue (int step)
     if (note >= 0)
         voiceSource = { &timbreSample, note, timbreGeneration };
 
-    if ((int) readParameter (ParameterIds::voices) >= 1)
+    if ((int)readParameter (ParameterIds::voices) >= 1)
     {
         for (int k = 1;; ++k)
         {
@@ -95,7 +95,7 @@ void Velisto_v3AudioProcessor::stepDue (int step)
                 synth.allNotesOff (k, true);
                 // Every free voice would take this pan; only the one that
                 // takes the note ever plays with it (see voiceTakesNote).
-                pendingPan = { k, (int) readParameter (ParameterIds::voices), readParameter (ParameterIds::separation) };
+                pendingPan = { k, (int)readParameter (ParameterIds::voices), readParameter (ParameterIds::separation) };
                 synth.noteOn (k, cell, noteOnVelocity);
                 playedNotes.noteStarted (samplesSincePrepare, k, cell);
                 noteDisplay.setVoiceNoteClass (k - 1, cell % 12);
@@ -106,7 +106,7 @@ void Velisto_v3AudioProcessor::stepDue (int step)
                 playedNotes.noteEnded (samplesSincePrepare, k);
             }
 
-            if (! (k + 1 <= (int) readParameter (ParameterIds::voices)))
+            if (! (k + 1 <= (int)readParameter (ParameterIds::voices)))
                 break;
         }
     }
@@ -121,7 +121,7 @@ void Velisto_v3AudioProcessor::cycleEnded()
         analysis.dropOldestHistoryEntry();
     melodyGrid = generateMelody();
     captureTimbre();
-    const bool stopped = clock.finishCycle ((int) readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
+    const bool stopped = clock.finishCycle ((int)readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
     beginCycle (stopped);
 }
 
@@ -189,7 +189,7 @@ void Velisto_v3AudioProcessor::makeDueTimbreView()
 
 void Velisto_v3AudioProcessor::startCycle()
 {
-    const bool stopped = clock.startCycle ((int) readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
+    const bool stopped = clock.startCycle ((int)readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
     beginCycle (stopped);
 }
 

@@ -8,8 +8,7 @@
 // The tool interfaces over the processor's parts. They live as long as the
 // processor (which the VST3 component outlives), so counting references is
 // left out.
-class ToolInterfacesAccess : public IPlayedNotes,
-                             public ISequencerSeed
+class ToolInterfacesAccess : public IPlayedNotes, public ISequencerSeed
 {
 public:
     ToolInterfacesAccess (PlayedNoteLog& l, std::function<void (juce::int64)> setSeed, std::function<juce::int64()> getSeed)

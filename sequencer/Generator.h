@@ -60,7 +60,7 @@ struct GeneratorSettings
 class SettingsParameterSource : public ParameterSource
 {
 public:
-    explicit SettingsParameterSource (const GeneratorSettings& s) : settings (s) {}
+    explicit SettingsParameterSource (const GeneratorSettings& s) : settings (s) { }
     float get (GeneratorParam id) const override;
 
 private:

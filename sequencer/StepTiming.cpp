@@ -4,18 +4,18 @@
 
 namespace
 {
-    // Nearest integer, halves away from zero, of a value first clamped into
-    // [lo, hi]; NaN (e.g. from a zero tempo) gives `fallback`.
-    long long roundClamped (double value, double lo, double hi, long long fallback)
-    {
-        if (std::isnan (value))
-            return fallback;
-        if (value < lo)
-            value = lo;
-        if (value > hi)
-            value = hi;
-        return std::llround (value);
-    }
+// Nearest integer, halves away from zero, of a value first clamped into
+// [lo, hi]; NaN (e.g. from a zero tempo) gives `fallback`.
+long long roundClamped (double value, double lo, double hi, long long fallback)
+{
+    if (std::isnan (value))
+        return fallback;
+    if (value < lo)
+        value = lo;
+    if (value > hi)
+        value = hi;
+    return std::llround (value);
+}
 }
 
 double feelFactor (int feelIndex)
@@ -48,8 +48,8 @@ double exactStepSamples (float tempo, int bottom, int feelIndex, double sampleRa
 int stepLength (float tempo, int bottom, int feelIndex, double sampleRate)
 {
     const float inverseFeel = 1.0f / static_cast<float> (feelFactor (feelIndex));
-    const double step = static_cast<double> (inverseFeel)
-                        * ((60.0 / static_cast<double> (tempo)) * sampleRate / effectiveStepDivisor (bottom));
+    const double step
+        = static_cast<double> (inverseFeel) * ((60.0 / static_cast<double> (tempo)) * sampleRate / effectiveStepDivisor (bottom));
     return static_cast<int> (roundClamped (step, 1.0, static_cast<double> (maxStepSamples), 1));
 }
 

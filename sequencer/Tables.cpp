@@ -4,8 +4,8 @@
 
 namespace
 {
-    constexpr int S = MelodyGrid::Stroke; // right hand: gets a note
-    constexpr int x = MelodyGrid::Stop;   // left hand: silence
+constexpr int S = MelodyGrid::Stroke; // right hand: gets a note
+constexpr int x = MelodyGrid::Stop;   // left hand: silence
 }
 
 // A table, aligned by hand.

@@ -6,8 +6,8 @@
 // to the parameter value n (Rudiment 1 ... 18, Scale 1 ... 16), so readers index
 // with the value minus one.
 
-constexpr int rudimentCount = 18;       // rows of rudimentPatterns
-constexpr int randomRudiment = 19;      // Rudiment value meaning "a random row per voice"
+constexpr int rudimentCount = 18;  // rows of rudimentPatterns
+constexpr int randomRudiment = 19; // Rudiment value meaning "a random row per voice"
 constexpr int maxRudimentLength = 16;
 constexpr int scaleCount = 16;
 

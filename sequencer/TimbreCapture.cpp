@@ -33,8 +33,7 @@ int64_t timbreStartSample (int runStart)
     return (static_cast<int64_t> (runStart) + 1) * analysisWindowSamples;
 }
 
-bool extractTimbre (const float* const* recording, int numChannels, int64_t recordingLength, int runStart,
-                    float* const* timbre)
+bool extractTimbre (const float* const* recording, int numChannels, int64_t recordingLength, int runStart, float* const* timbre)
 {
     const int64_t start = timbreStartSample (runStart);
     if (runStart < 0 || start + timbreSamples > recordingLength)
@@ -212,9 +211,7 @@ int CaptureRecorder::record (const float* const* input, int numInputChannels, in
     if (count == 0)
         return 0;
 
-    auto source = [&] (int c) -> const float* {
-        return c < numInputChannels && input != nullptr ? input[c] : nullptr;
-    };
+    auto source = [&] (int c) -> const float* { return c < numInputChannels && input != nullptr ? input[c] : nullptr; };
 
     if (! runFound)
     {

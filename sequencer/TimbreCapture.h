@@ -32,8 +32,7 @@ int64_t timbreStartSample (int runStart);
 // (numChannels channels of timbreSamples) and normalises them. A null recording
 // channel reads as silence. Returns false, leaving `timbre` untouched, when
 // S + 3072 exceeds `recordingLength`.
-bool extractTimbre (const float* const* recording, int numChannels, int64_t recordingLength, int runStart,
-                    float* const* timbre);
+bool extractTimbre (const float* const* recording, int numChannels, int64_t recordingLength, int runStart, float* const* timbre);
 
 // Scales all channels by 1 / peak, the peak being the largest absolute sample
 // over all channels; a silent sound (peak 0) is left unchanged.
@@ -135,8 +134,8 @@ private:
     int64_t length = 0;
     int64_t writePos = 0;
     bool skipNextEntry = false;
-    int entryCount = 0;        // entries counted as the final histories will have them
-    int earliestRunStart = 0;  // no stable run can start before this index
+    int entryCount = 0;       // entries counted as the final histories will have them
+    int earliestRunStart = 0; // no stable run can start before this index
     int runStart = 0;
     int runNote = -1;
     int runLength = 0;

@@ -13,8 +13,7 @@ extern "C" void noteTerminationRequest (int)
 }
 }
 
-TerminationRequest::TerminationRequest (std::function<void()> onRequestToUse)
-    : onRequest (std::move (onRequestToUse))
+TerminationRequest::TerminationRequest (std::function<void()> onRequestToUse) : onRequest (std::move (onRequestToUse))
 {
     std::signal (SIGTERM, noteTerminationRequest);
     // A tenth of a second is quick enough for a quit and costs nothing.

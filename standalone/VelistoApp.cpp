@@ -17,8 +17,7 @@
 
 namespace
 {
-class VelistoApp : public juce::JUCEApplication,
-                   private juce::Timer
+class VelistoApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
     VelistoApp()
@@ -30,16 +29,25 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
-       #endif
+#endif
         settings.setStorageParameters (options);
     }
 
-    const juce::String getApplicationName() override { return JucePlugin_Name; }
-    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
+    const juce::String getApplicationName() override
+    {
+        return JucePlugin_Name;
+    }
+    const juce::String getApplicationVersion() override
+    {
+        return JucePlugin_VersionString;
+    }
+    bool moreThanOneInstanceAllowed() override
+    {
+        return true;
+    }
+    void anotherInstanceStarted (const juce::String&) override { }
 
     void initialise (const juce::String&) override
     {
@@ -65,10 +73,12 @@ public:
         // the quit is asked for again once it has gone.
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
-            juce::Timer::callAfterDelay (100, [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
+            juce::Timer::callAfterDelay (100,
+                                         []
+                                         {
+                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                 app->systemRequestedQuit();
+                                         });
             return;
         }
         quit();
@@ -102,7 +112,7 @@ private:
                 if (active[channel])
                     inputs.names.add (names[channel]);
         }
-        inputs.muted = (bool) window->pluginHolder->getMuteInputValue().getValue();
+        inputs.muted = (bool)window->pluginHolder->getMuteInputValue().getValue();
         if (auto* velisto = dynamic_cast<Velisto_v3AudioProcessor*> (window->pluginHolder->processor.get()))
             inputs.firstOnBothSides = velisto->isFirstInputOnBothSides();
         const auto title = InputTitle::make (getApplicationName(), inputs);

@@ -75,8 +75,20 @@ private:
     // The transforms run their stages over pairs far apart as whole passes,
     // and those over pairs within a block small enough to stay in the
     // processor's nearest cache one block at a time, all of them at once.
-    enum class Phase { pack, forwardStages, forwardBlocks, combine, inverseBlocks, inverseStages,
-                       totals, energies, bounds, collect, done };
+    enum class Phase
+    {
+        pack,
+        forwardStages,
+        forwardBlocks,
+        combine,
+        inverseBlocks,
+        inverseStages,
+        totals,
+        energies,
+        bounds,
+        collect,
+        done
+    };
 
     // Each step works on items [from, to) of its phase.
     void pack (int from, int to);

@@ -9,8 +9,7 @@ namespace
 // Runs body (start, first, last) over the runs of a stage's items [from, to)
 // that lie in one group of `perGroup` items, the group starting at point
 // start (groups are `groupSpan` points apart): no division per item.
-template <typename Body>
-void forRuns (int perGroup, int groupSpan, int from, int to, Body&& body)
+template <typename Body> void forRuns (int perGroup, int groupSpan, int from, int to, Body&& body)
 {
     int start = (from / perGroup) * groupSpan;
     int first = from % perGroup;
@@ -44,20 +43,22 @@ void split (const Arrays& a, int h, int from, int to) noexcept
     }
     const double* __restrict wr = a.twiddleRe + h;
     const double* __restrict wi = a.twiddleIm + h;
-    forRuns (h, 2 * h, from, to, [&] (int start, int first, int last) {
-        double* __restrict r0 = re + start;
-        double* __restrict i0 = im + start;
-        double* __restrict r1 = re + start + h;
-        double* __restrict i1 = im + start + h;
-        for (int j = first; j < last; ++j)
-        {
-            const double dr = r0[j] - r1[j], di = i0[j] - i1[j];
-            r0[j] += r1[j];
-            i0[j] += i1[j];
-            r1[j] = dr * wr[j] - di * wi[j];
-            i1[j] = dr * wi[j] + di * wr[j];
-        }
-    });
+    forRuns (h, 2 * h, from, to,
+             [&] (int start, int first, int last)
+             {
+                 double* __restrict r0 = re + start;
+                 double* __restrict i0 = im + start;
+                 double* __restrict r1 = re + start + h;
+                 double* __restrict i1 = im + start + h;
+                 for (int j = first; j < last; ++j)
+                 {
+                     const double dr = r0[j] - r1[j], di = i0[j] - i1[j];
+                     r0[j] += r1[j];
+                     i0[j] += i1[j];
+                     r1[j] = dr * wr[j] - di * wi[j];
+                     i1[j] = dr * wi[j] + di * wr[j];
+                 }
+             });
 }
 
 void merge (const Arrays& a, int h, int from, int to) noexcept
@@ -78,21 +79,23 @@ void merge (const Arrays& a, int h, int from, int to) noexcept
     }
     const double* __restrict wr = a.twiddleRe + h;
     const double* __restrict wi = a.twiddleIm + h;
-    forRuns (h, 2 * h, from, to, [&] (int start, int first, int last) {
-        double* __restrict r0 = re + start;
-        double* __restrict i0 = im + start;
-        double* __restrict r1 = re + start + h;
-        double* __restrict i1 = im + start + h;
-        for (int j = first; j < last; ++j)
-        {
-            const double pr = r1[j] * wr[j] - i1[j] * wi[j];
-            const double pi = r1[j] * wi[j] + i1[j] * wr[j];
-            r1[j] = r0[j] - pr;
-            i1[j] = i0[j] - pi;
-            r0[j] += pr;
-            i0[j] += pi;
-        }
-    });
+    forRuns (h, 2 * h, from, to,
+             [&] (int start, int first, int last)
+             {
+                 double* __restrict r0 = re + start;
+                 double* __restrict i0 = im + start;
+                 double* __restrict r1 = re + start + h;
+                 double* __restrict i1 = im + start + h;
+                 for (int j = first; j < last; ++j)
+                 {
+                     const double pr = r1[j] * wr[j] - i1[j] * wi[j];
+                     const double pi = r1[j] * wi[j] + i1[j] * wr[j];
+                     r1[j] = r0[j] - pr;
+                     i1[j] = i0[j] - pi;
+                     r0[j] += pr;
+                     i0[j] += pi;
+                 }
+             });
 }
 
 namespace
@@ -102,9 +105,9 @@ namespace
 // loops run on vectors.
 void splitQuads (double* __restrict r0, double* __restrict r1, double* __restrict r2, double* __restrict r3,
                  double* __restrict i0, double* __restrict i1, double* __restrict i2, double* __restrict i3,
-                 const double* __restrict wHr, const double* __restrict wHi,
-                 const double* __restrict wGr, const double* __restrict wGi,
-                 const double* __restrict wQr, const double* __restrict wQi, int first, int last) noexcept
+                 const double* __restrict wHr, const double* __restrict wHi, const double* __restrict wGr,
+                 const double* __restrict wGi, const double* __restrict wQr, const double* __restrict wQi, int first,
+                 int last) noexcept
 {
     for (int j = first; j < last; ++j)
     {
@@ -134,9 +137,9 @@ void splitQuads (double* __restrict r0, double* __restrict r1, double* __restric
 
 void mergeQuads (double* __restrict r0, double* __restrict r1, double* __restrict r2, double* __restrict r3,
                  double* __restrict i0, double* __restrict i1, double* __restrict i2, double* __restrict i3,
-                 const double* __restrict wHr, const double* __restrict wHi,
-                 const double* __restrict wGr, const double* __restrict wGi,
-                 const double* __restrict wQr, const double* __restrict wQi, int first, int last) noexcept
+                 const double* __restrict wHr, const double* __restrict wHi, const double* __restrict wGr,
+                 const double* __restrict wGi, const double* __restrict wQr, const double* __restrict wQi, int first,
+                 int last) noexcept
 {
     for (int j = first; j < last; ++j)
     {
@@ -212,9 +215,8 @@ void mergeNarrowest (double* __restrict re, double* __restrict im, int from, int
 
 namespace
 {
-using QuadKernel = void (*) (double*, double*, double*, double*, double*, double*, double*, double*,
-                             const double*, const double*, const double*, const double*, const double*, const double*,
-                             int, int) noexcept;
+using QuadKernel = void (*) (double*, double*, double*, double*, double*, double*, double*, double*, const double*, const double*,
+                             const double*, const double*, const double*, const double*, int, int) noexcept;
 using NarrowestKernel = void (*) (double*, double*, int, int) noexcept;
 
 // Quads [from, to) of the two stages over pairs h and h / 2 apart, with the
@@ -227,13 +229,14 @@ void twoStages (const Arrays& a, int h, int from, int to, QuadKernel quads, Narr
         narrowest (a.re, a.im, 4 * from, 4 * to);
         return;
     }
-    forRuns (q, 4 * q, from, to, [&] (int start, int first, int last) {
-        double* r0 = a.re + start;
-        double* i0 = a.im + start;
-        quads (r0, r0 + q, r0 + h, r0 + h + q, i0, i0 + q, i0 + h, i0 + h + q,
-               a.twiddleRe + h, a.twiddleIm + h, a.twiddleRe + h + q, a.twiddleIm + h + q,
-               a.twiddleRe + q, a.twiddleIm + q, first, last);
-    });
+    forRuns (q, 4 * q, from, to,
+             [&] (int start, int first, int last)
+             {
+                 double* r0 = a.re + start;
+                 double* i0 = a.im + start;
+                 quads (r0, r0 + q, r0 + h, r0 + h + q, i0, i0 + q, i0 + h, i0 + h + q, a.twiddleRe + h, a.twiddleIm + h,
+                        a.twiddleRe + h + q, a.twiddleIm + h + q, a.twiddleRe + q, a.twiddleIm + q, first, last);
+             });
 }
 }
 

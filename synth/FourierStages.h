@@ -13,29 +13,29 @@
 // twice.
 namespace FourierStages
 {
-    struct Arrays
-    {
-        double* re;
-        double* im;
-        const double* twiddleRe;
-        const double* twiddleIm;
-    };
+struct Arrays
+{
+    double* re;
+    double* im;
+    const double* twiddleRe;
+    const double* twiddleIm;
+};
 
-    // One stage over pairs `halfSpan` apart: butterflies [from, to) of the
-    // size / 2 of the whole transform, butterfly b pairing
-    // u = (b / halfSpan) * 2 halfSpan + b % halfSpan with u + halfSpan.
-    void split (const Arrays& a, int halfSpan, int from, int to) noexcept;
-    void merge (const Arrays& a, int halfSpan, int from, int to) noexcept;
+// One stage over pairs `halfSpan` apart: butterflies [from, to) of the
+// size / 2 of the whole transform, butterfly b pairing
+// u = (b / halfSpan) * 2 halfSpan + b % halfSpan with u + halfSpan.
+void split (const Arrays& a, int halfSpan, int from, int to) noexcept;
+void merge (const Arrays& a, int halfSpan, int from, int to) noexcept;
 
-    // The two stages over pairs halfSpan and halfSpan / 2 apart (splitting:
-    // halfSpan first; merging: halfSpan / 2 first) as one pass: quads
-    // [from, to) of the size / 4 of the whole transform, quad b working on
-    // u = (b / q) * 4 q + b % q and u + q, u + 2 q, u + 3 q, with q = halfSpan / 2.
-    void splitTwo (const Arrays& a, int halfSpan, int from, int to) noexcept;
-    void mergeTwo (const Arrays& a, int halfSpan, int from, int to) noexcept;
+// The two stages over pairs halfSpan and halfSpan / 2 apart (splitting:
+// halfSpan first; merging: halfSpan / 2 first) as one pass: quads
+// [from, to) of the size / 4 of the whole transform, quad b working on
+// u = (b / q) * 4 q + b % q and u + q, u + 2 q, u + 3 q, with q = halfSpan / 2.
+void splitTwo (const Arrays& a, int halfSpan, int from, int to) noexcept;
+void mergeTwo (const Arrays& a, int halfSpan, int from, int to) noexcept;
 
-    // Every stage over pairs less than blockSize apart, on each of the blocks
-    // [from, to) of blockSize points (a power of two).
-    void splitBlocks (const Arrays& a, int blockSize, int from, int to) noexcept;
-    void mergeBlocks (const Arrays& a, int blockSize, int from, int to) noexcept;
+// Every stage over pairs less than blockSize apart, on each of the blocks
+// [from, to) of blockSize points (a power of two).
+void splitBlocks (const Arrays& a, int blockSize, int from, int to) noexcept;
+void mergeBlocks (const Arrays& a, int blockSize, int from, int to) noexcept;
 }

@@ -46,8 +46,7 @@ inline float voicePan (int voiceCount, int row, float separation, float currentP
 
     switch (voiceCount)
     {
-        case 1:
-            return 0.0f;
+        case 1: return 0.0f;
         case 2:
         {
             const float pans[] = { -s, s };

@@ -47,8 +47,8 @@ struct ResampledSound
 // Samples [offset, offset + count) of segment `segment` (the last one for any
 // later segment) of channel `channel`, into out. Offsets lie within one loop
 // length.
-void loopedSamples (const ResampledSound& sound, int channel, const LoopShape& shape, int segment, int offset,
-                    float* out, int count);
+void loopedSamples (const ResampledSound& sound, int channel, const LoopShape& shape, int segment, int offset, float* out,
+                    int count);
 
 // Guide samples [first, first + count) of the loop-point search (every fourth
 // resampled sample, channels averaged), worked out from the source.

@@ -48,12 +48,12 @@ public:
 
     struct Limits
     {
-        size_t arenaFloats = 1 << 20;  // room for stored renditions
-        int longestSound = 3072 * 16;  // the longest sound whose search is screened
-        int renditions = 256;          // renditions known at once
-        int sourceCopies = 16;         // timbres copied at once
+        size_t arenaFloats = 1 << 20; // room for stored renditions
+        int longestSound = 3072 * 16; // the longest sound whose search is screened
+        int renditions = 256;         // renditions known at once
+        int sourceCopies = 16;        // timbres copied at once
         int sourceChannels = 2, sourceSamples = 3072;
-        int workers = 2;               // searches in progress at once
+        int workers = 2; // searches in progress at once
         double sampleRate = 44100.0;
     };
     void prepare (const Limits& limits);
@@ -102,10 +102,11 @@ public:
             if (segment > 0 && offset < overlapLength)
             {
                 contiguous = overlapLength - offset;
-                return overlaps + ((size_t) (segment - 1) * (size_t) channels + (size_t) channel) * (size_t) overlapLength + (size_t) offset;
+                return overlaps + ((size_t)(segment - 1) * (size_t)channels + (size_t)channel) * (size_t)overlapLength
+                    + (size_t)offset;
             }
             contiguous = loopLength - offset;
-            return first + (size_t) channel * (size_t) loopLength + (size_t) offset;
+            return first + (size_t)channel * (size_t)loopLength + (size_t)offset;
         }
     };
     Stream stream (int id) const noexcept;
@@ -113,11 +114,11 @@ public:
     // What happened, for the benches and tests.
     struct Counters
     {
-        long long notes = 0;      // renditions made for notes
-        long long searched = 0;   // loop points found
-        long long stored = 0;     // streams stored
-        long long givenUp = 0;    // renditions no voice played any more before their loop point was found
-        long long late = 0;       // loop points a voice needed before the blocks' work had found them
+        long long notes = 0;    // renditions made for notes
+        long long searched = 0; // loop points found
+        long long stored = 0;   // streams stored
+        long long givenUp = 0;  // renditions no voice played any more before their loop point was found
+        long long late = 0;     // loop points a voice needed before the blocks' work had found them
         long long builtAtOnce = 0;
     } counters;
 
@@ -126,7 +127,12 @@ public:
 
 private:
     static constexpr int maximumChannels = SourceCopies::maximumChannels;
-    enum class State { searching, computed, stored };
+    enum class State
+    {
+        searching,
+        computed,
+        stored
+    };
 
     struct Slot
     {
@@ -136,7 +142,7 @@ private:
         int channels = 0; // kept
         int length = 0;   // of the resampled sound
         float ratio = 1.0f;
-        int copy = -1;    // the source copy it reads, while it needs one
+        int copy = -1; // the source copy it reads, while it needs one
         const float* source[maximumChannels] {};
         int sourceLength = 0;
         State state = State::searching;
@@ -148,7 +154,7 @@ private:
         // The search's deadline is the sample time a voice reaches the
         // earliest loop point; once found, the store's.
         LoopSearches::Job search;
-        size_t storedFloats = 0;     // progress of the store; size when complete
+        size_t storedFloats = 0; // progress of the store; size when complete
 
         ResampledSound sound() const noexcept { return { source, channels, sourceLength, ratio, length }; }
         float* data (FloatArena& arena) noexcept { return heap.empty() ? arena.at (offset) : heap.data(); }
@@ -174,12 +180,12 @@ private:
     SourceCopies copies;
     LoopSearches searches;
     std::vector<Slot> slots;
-    std::vector<int> jobOrder;             // renditions with work left, by deadline
+    std::vector<int> jobOrder; // renditions with work left, by deadline
     std::vector<WorkSchedule::Job> schedule;
-    double capacity = 0.0;                 // work per sample that later blocks may do
-    int64_t now = 0;                       // the sample time of the block being prepared
+    double capacity = 0.0; // work per sample that later blocks may do
+    int64_t now = 0;       // the sample time of the block being prepared
     uint64_t useClock = 0;
-    uint32_t inForce = 0;                  // the generation of the latest note start
+    uint32_t inForce = 0; // the generation of the latest note start
     bool anyInForce = false;
-    bool mayHaveWork = false;              // false once a block found no work left
+    bool mayHaveWork = false; // false once a block found no work left
 };

@@ -22,8 +22,7 @@ int transposedLength (int sourceLength, int rootNote, int semitones);
 // Linear-interpolation resampling of one channel. Output sample j reads the
 // source at x = j * ratio; past the last source sample it repeats that sample,
 // and past the end of the source it is 0. `out` receives outLength samples.
-void transposeChannel (const float* in, int sourceLength, float ratio,
-                       float* out, int outLength);
+void transposeChannel (const float* in, int sourceLength, float ratio, float* out, int outLength);
 
 // Samples start ... start + count - 1 of what transposeChannel writes (each
 // output sample depends only on its own index): the same values, a part at a time.
@@ -32,9 +31,9 @@ void transposeRange (const float* in, int sourceLength, float ratio, int start, 
 // Sample j of what transposeChannel writes, on its own.
 inline float resampledSample (const float* in, int sourceLength, float ratio, int j) noexcept
 {
-    const float x = (float) j * ratio;
-    const int i = (int) x;
-    const float f = x - (float) i;
+    const float x = (float)j * ratio;
+    const int i = (int)x;
+    const float f = x - (float)i;
     if (i < sourceLength - 1)
         return (1.0f - f) * in[i] + f * in[i + 1];
     if (i < sourceLength)
@@ -67,6 +66,5 @@ int loopSeamLength (int playLength, int playPosition, int soundLength);
 // outChannels may be the very same storage as playChannels (the seam is then
 // built in place; the storage must hold the returned length); it must not
 // overlap soundChannels.
-int buildLoopSeam (const float* const* playChannels, int playLength, int playPosition,
-                   const float* const* soundChannels, int soundLength,
-                   int numChannels, float* const* outChannels);
+int buildLoopSeam (const float* const* playChannels, int playLength, int playPosition, const float* const* soundChannels,
+                   int soundLength, int numChannels, float* const* outChannels);

@@ -43,7 +43,7 @@ void SynthVoice::prepare (double sampleRate, int maxBlockSize, int outputChannel
 
     const auto blockSize = std::max (maxBlockSize, 0);
     const auto channels = std::max (outputChannels, 0);
-    outputGain.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
+    outputGain.prepare ({ sampleRate, (juce::uint32)blockSize, (juce::uint32)channels });
     outputGain.setGainLinear (0.1f);
 
     if (sharedScratch == nullptr)
@@ -84,8 +84,8 @@ void SynthVoice::setEnvelope (float attack, float decay, float sustain, float re
 
 bool SynthVoice::holdsEnvelope (float attack, float decay, float sustain, float release) const noexcept
 {
-    return attack == adsrParams.attack && decay == adsrParams.decay
-        && sustain == adsrParams.sustain && release == adsrParams.release;
+    return attack == adsrParams.attack && decay == adsrParams.decay && sustain == adsrParams.sustain
+        && release == adsrParams.release;
 }
 
 void SynthVoice::takeFollowedEnvelope()
@@ -253,8 +253,8 @@ namespace
 // voiceGain, through `envelope` (the sample in, the enveloped sample out) and
 // times the channel's pan gain, to the output.
 template <typename Enveloped>
-void addEnveloped (float voiceGain, bool stereo, bool addLeft, bool addRight, float leftGain, float rightGain,
-                   const float* x, const float* y, float* left, float* right, int n, Enveloped envelope)
+void addEnveloped (float voiceGain, bool stereo, bool addLeft, bool addRight, float leftGain, float rightGain, const float* x,
+                   const float* y, float* left, float* right, int n, Enveloped envelope)
 {
     if (! stereo)
     {
@@ -304,8 +304,10 @@ void SynthVoice::mixRun (const Mix& mix, const float* a, const float* b, int at,
         const float* y = b + done;
         float* left = mix.left + at + done;
         float* right = mix.stereo ? mix.right + at + done : nullptr;
-        const auto add = [&] (auto enveloped) {
-            addEnveloped (voiceGain, mix.stereo, mix.addLeft, mix.addRight, mix.leftGain, mix.rightGain, x, y, left, right, n, enveloped);
+        const auto add = [&] (auto enveloped)
+        {
+            addEnveloped (voiceGain, mix.stereo, mix.addLeft, mix.addRight, mix.leftGain, mix.rightGain, x, y, left, right, n,
+                          enveloped);
         };
 
         float level = 0.0f;
@@ -414,7 +416,7 @@ void SynthVoice::fillFromTiny (juce::AudioBuffer<float>& render, int numSamples)
         if (tinyPosition >= tinyLength)
             break; // the rest of the block stays silent
         for (int c = 0; c < renderChannels; ++c)
-            render.setSample (c, i, tinyPlay[(size_t) ((c % tinyChannelCount) * tinyCapacity + tinyPosition)]);
+            render.setSample (c, i, tinyPlay[(size_t)((c % tinyChannelCount) * tinyCapacity + tinyPosition)]);
         ++tinyPosition;
     }
 }

@@ -25,15 +25,14 @@ class SynthVoice : public juce::SynthesiserVoice
 {
 public:
     SynthVoice() = default;
-    explicit SynthVoice (RenditionCache& sharedCache) : cache (&sharedCache) {}
+    explicit SynthVoice (RenditionCache& sharedCache) : cache (&sharedCache) { }
     ~SynthVoice() override;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
-    void startNote (int midiNoteNumber, float velocity,
-                    juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int currentPitchWheelPosition) override;
     void stopNote (float velocity, bool allowTailOff) override;
-    void pitchWheelMoved (int) override {}
-    void controllerMoved (int, int) override {}
+    void pitchWheelMoved (int) override { }
+    void controllerMoved (int, int) override { }
     using juce::SynthesiserVoice::renderNextBlock;
     void renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
 

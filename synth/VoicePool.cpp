@@ -7,7 +7,7 @@ namespace
 // Index of the lowest set bit of a word that has one.
 int lowestSetBit (uint64_t bits) noexcept
 {
-#if defined (__GNUC__) || defined (__clang__)
+#if defined(__GNUC__) || defined(__clang__)
     return __builtin_ctzll (bits);
 #else
     int index = 0;
@@ -20,7 +20,7 @@ int lowestSetBit (uint64_t bits) noexcept
 
 void VoicePool::reserveVoiceRecord()
 {
-    sounding.assign (((size_t) voices.size() + 63) / 64, 0);
+    sounding.assign (((size_t)voices.size() + 63) / 64, 0);
     refreshAll();
 }
 
@@ -35,13 +35,13 @@ int VoicePool::indexOf (const juce::SynthesiserVoice* voice) const noexcept
 
 void VoicePool::refresh (int index) noexcept
 {
-    if (index < 0 || (size_t) index / 64 >= sounding.size())
+    if (index < 0 || (size_t)index / 64 >= sounding.size())
         return;
     const uint64_t bit = uint64_t { 1 } << (index % 64);
     if (voices.getUnchecked (index)->isVoiceActive())
-        sounding[(size_t) index / 64] |= bit;
+        sounding[(size_t)index / 64] |= bit;
     else
-        sounding[(size_t) index / 64] &= ~bit;
+        sounding[(size_t)index / 64] &= ~bit;
 }
 
 void VoicePool::refreshAll() noexcept
@@ -50,15 +50,14 @@ void VoicePool::refreshAll() noexcept
         refresh (i);
 }
 
-template <typename Body>
-void VoicePool::forEachSounding (Body&& body)
+template <typename Body> void VoicePool::forEachSounding (Body&& body)
 {
     for (size_t word = 0; word < sounding.size(); ++word)
     {
         uint64_t bits = sounding[word];
         while (bits != 0)
         {
-            const int index = (int) (word * 64) + lowestSetBit (bits);
+            const int index = (int)(word * 64) + lowestSetBit (bits);
             bits &= bits - 1;
             body (index);
         }
@@ -72,14 +71,16 @@ void VoicePool::noteOn (int midiChannel, int midiNoteNumber, float velocity)
         if (sound->appliesToNote (midiNoteNumber) && sound->appliesToChannel (midiChannel))
         {
             // A note still ringing on the same key and channel is stopped first.
-            forEachSounding ([&] (int index) {
-                auto* voice = voices.getUnchecked (index);
-                if (voice->getCurrentlyPlayingNote() == midiNoteNumber && voice->isPlayingChannel (midiChannel))
+            forEachSounding (
+                [&] (int index)
                 {
-                    stopVoice (voice, 1.0f, true);
-                    refresh (index);
-                }
-            });
+                    auto* voice = voices.getUnchecked (index);
+                    if (voice->getCurrentlyPlayingNote() == midiNoteNumber && voice->isPlayingChannel (midiChannel))
+                    {
+                        stopVoice (voice, 1.0f, true);
+                        refresh (index);
+                    }
+                });
 
             auto* voice = findFreeVoice (sound, midiChannel, midiNoteNumber, isNoteStealingEnabled());
             if (voice != nullptr && startListener != nullptr)
@@ -99,14 +100,16 @@ void VoicePool::noteOff (int midiChannel, int midiNoteNumber, float velocity, bo
 void VoicePool::allNotesOff (int midiChannel, bool allowTailOff)
 {
     // A free voice plays no channel, and stopping it would change nothing.
-    forEachSounding ([&] (int index) {
-        auto* voice = voices.getUnchecked (index);
-        if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
+    forEachSounding (
+        [&] (int index)
         {
-            voice->stopNote (1.0f, allowTailOff);
-            refresh (index);
-        }
-    });
+            auto* voice = voices.getUnchecked (index);
+            if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
+            {
+                voice->stopNote (1.0f, allowTailOff);
+                refresh (index);
+            }
+        });
 }
 
 void VoicePool::renderVoicesOnly (juce::AudioBuffer<float>& output, int startSample, int numSamples)
@@ -123,16 +126,18 @@ void VoicePool::renderWithMidi (juce::AudioBuffer<float>& output, const juce::Mi
 
 void VoicePool::renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    forEachSounding ([&] (int index) {
-        auto* voice = voices.getUnchecked (index);
-        if (voice->getCurrentlyPlayingNote() >= 0)
-            voice->renderNextBlock (output, startSample, numSamples);
-        refresh (index);
-    });
+    forEachSounding (
+        [&] (int index)
+        {
+            auto* voice = voices.getUnchecked (index);
+            if (voice->getCurrentlyPlayingNote() >= 0)
+                voice->renderNextBlock (output, startSample, numSamples);
+            refresh (index);
+        });
 }
 
-juce::SynthesiserVoice* VoicePool::findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
-                                                  int midiNoteNumber, bool stealIfNoneAvailable) const
+juce::SynthesiserVoice* VoicePool::findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber,
+                                                  bool stealIfNoneAvailable) const
 {
     // The first voice in order that plays no note: the first clear bit.
     for (size_t word = 0; word < sounding.size(); ++word)
@@ -140,7 +145,7 @@ juce::SynthesiserVoice* VoicePool::findFreeVoice (juce::SynthesiserSound* soundT
         uint64_t free = ~sounding[word];
         while (free != 0)
         {
-            const int index = (int) (word * 64) + lowestSetBit (free);
+            const int index = (int)(word * 64) + lowestSetBit (free);
             free &= free - 1;
             if (index >= voices.size())
                 break;
@@ -156,8 +161,7 @@ juce::SynthesiserVoice* VoicePool::findFreeVoice (juce::SynthesiserSound* soundT
     return nullptr;
 }
 
-juce::SynthesiserVoice* VoicePool::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
-                                                     int midiNoteNumber) const
+juce::SynthesiserVoice* VoicePool::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
 {
     // The framework's heuristics: reuse the oldest notes first, and protect the
     // lowest and highest held notes unless they are already released.
@@ -188,7 +192,8 @@ juce::SynthesiserVoice* VoicePool::findVoiceToSteal (juce::SynthesiserSound* sou
     juce::SynthesiserVoice* released = nullptr;
     juce::SynthesiserVoice* keyUp = nullptr;
     juce::SynthesiserVoice* unprotected = nullptr;
-    const auto keepOldest = [] (juce::SynthesiserVoice*& oldest, juce::SynthesiserVoice* voice) noexcept {
+    const auto keepOldest = [] (juce::SynthesiserVoice*& oldest, juce::SynthesiserVoice* voice) noexcept
+    {
         if (oldest == nullptr || voice->wasStartedBefore (*oldest))
             oldest = voice;
     };

@@ -52,8 +52,8 @@ protected:
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
 
-    juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel,
-                                           int midiNoteNumber, bool stealIfNoneAvailable) const override;
+    juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber,
+                                           bool stealIfNoneAvailable) const override;
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int midiChannel,
                                               int midiNoteNumber) const override;
 
@@ -65,8 +65,7 @@ private:
     void refreshAll() noexcept;
     int indexOf (const juce::SynthesiserVoice* voice) const noexcept;
     // Calls body (index) for every sounding voice, in order.
-    template <typename Body>
-    void forEachSounding (Body&& body);
+    template <typename Body> void forEachSounding (Body&& body);
 
     StartListener* startListener = nullptr;
 };

@@ -14,12 +14,12 @@
 // piled up at the deadlines.
 namespace WorkSchedule
 {
-    struct Job
-    {
-        int64_t deadline = 0; // done before the block that contains this sample time renders
-        long long work = 0;
-    };
+struct Job
+{
+    int64_t deadline = 0; // done before the block that contains this sample time renders
+    long long work = 0;
+};
 
-    // Work the block from `blockStart` to `blockEnd` must do; `jobs` sorted by deadline.
-    long long dueNow (const Job* jobs, int count, int64_t blockStart, int64_t blockEnd, double capacity) noexcept;
+// Work the block from `blockStart` to `blockEnd` must do; `jobs` sorted by deadline.
+long long dueNow (const Job* jobs, int count, int64_t blockStart, int64_t blockEnd, double capacity) noexcept;
 }
