@@ -174,7 +174,9 @@ std::function<void (const Played&)> inRegister (int lowest, int highest)
         EXPECT_GE (low, lowest);
         EXPECT_LE (high, highest);
         if (highest > lowest)
+        {
             EXPECT_GE (high - low, (highest - lowest) * 2 / 3) << "the answer uses " << low << " to " << high;
+        }
     };
 }
 }
@@ -387,9 +389,13 @@ TEST (ControlEffects, PreAndVolumeFollowTheDecibelLawAndMixCrossFades)
         const auto played = play (settings);
         const float in = rms (played.input, 0, 1.0, 7.0), out = rms (played.output, 0, 1.0, 7.0);
         if (level.gainDb < -100.0)
+        {
             EXPECT_LT (out, 1e-6f);
+        }
         else
+        {
             EXPECT_NEAR (db (out / in), level.gainDb, 0.1);
+        }
     }
 
     // The same answer (the same seed) heard at Mix 0, 1 and between: at 50 %
@@ -432,11 +438,17 @@ TEST (ControlEffects, AttackDecaySustainAndReleaseShapeEachNote)
             const float held = levelAt (played, end - 0.05);
             ASSERT_GT (peak, 0.01f);
             if (attack >= 0.1)
+            {
                 EXPECT_NEAR (levelAt (played, start + attack / 2) / peak, 0.5, 0.1) << "half way up the attack";
+            }
             else
+            {
                 EXPECT_LT (levelAt (played, start - 0.01), 0.01f * peak) << "before the note";
+            }
             if (decay >= 0.1)
+            {
                 EXPECT_NEAR (levelAt (played, start + attack + decay / 2) / peak, (1.0 + sustain) / 2, 0.08) << "half way down the decay";
+            }
             EXPECT_NEAR (held / peak, sustain, 0.05) << "the sustain level";
             EXPECT_NEAR (levelAt (played, end + release / 2) / held, 0.5, 0.1) << "half way through the release";
             EXPECT_LT (levelAt (played, end + release + 0.02) / held, 0.02f) << "after the release";
