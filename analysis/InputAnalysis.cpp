@@ -168,5 +168,5 @@ int InputAnalysis::noteForFrequency (float frequency)
 
 int InputAnalysis::highestNote (double sampleRate)
 {
-    return noteForFrequency ((float)(highestTrackedFrequency * (sampleRate / estimatorRate)));
+    return noteForFrequency ((float) (highestTrackedFrequency * (sampleRate / estimatorRate)));
 }

@@ -48,7 +48,7 @@ void CustomComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, 
     g.drawRect (width - 24, 0, 2, 29, 1);
 
     g.drawImage (embeddedImage (isButtonDown ? "dropdown-button-selected.png" : "dropdown-button.png"),
-                 juce::Rectangle<float> ((float)(width - 22), 2.0f, 20.0f, 25.0f), juce::RectanglePlacement::centred);
+                 juce::Rectangle<float> ((float) (width - 22), 2.0f, 20.0f, 25.0f), juce::RectanglePlacement::centred);
 }
 
 juce::Font CustomComboBoxLAF::getComboBoxFont (juce::ComboBox&)

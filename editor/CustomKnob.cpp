@@ -27,7 +27,7 @@ void CustomKnob::mouseDrag (const juce::MouseEvent& event)
     // movement is measured from there.
     lastDragPosition = dragStartPosition;
 
-    dragAmount += (double)((dx - dy) * rangePerPixel);
+    dragAmount += (double) ((dx - dy) * rangePerPixel);
 
     const double minimum = getMinimum();
     const double maximum = getMaximum();

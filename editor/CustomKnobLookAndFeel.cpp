@@ -23,8 +23,8 @@ void CustomKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
 {
     const auto& picture = slider.isMouseButtonDown (false) ? knobImagePressed : knobImage;
 
-    const float cx = (float)x + (float)width * 0.5f;
-    const float cy = (float)y + (float)height * 0.5f;
+    const float cx = (float) x + (float) width * 0.5f;
+    const float cy = (float) y + (float) height * 0.5f;
     const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
 
     // The picture sits at the slider's origin and turns about the knob area's centre.

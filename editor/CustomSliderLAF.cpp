@@ -65,7 +65,7 @@ void CustomSliderLAF::drawButtonBackground (juce::Graphics& g, juce::Button& but
                                       : (shouldDrawButtonAsDown ? "down-button-selected.png" : "down-button.png");
 
     g.drawImage (embeddedImage (picture),
-                 juce::Rectangle<float> (0.0f, 0.0f, (float)button.getWidth(), (float)button.getHeight()),
+                 juce::Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight()),
                  juce::RectanglePlacement::centred);
 }
 

@@ -15,13 +15,13 @@ juce::Font fontFrom (const juce::Typeface::Ptr& typeface)
 juce::Font labelFont()
 {
     static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (
-        VelistoAssets::InterBoldItalic_otf, (size_t)VelistoAssets::InterBoldItalic_otfSize);
+        VelistoAssets::InterBoldItalic_otf, (size_t) VelistoAssets::InterBoldItalic_otfSize);
     return fontFrom (typeface);
 }
 
 juce::Font valueFont()
 {
     static const juce::Typeface::Ptr typeface
-        = juce::Typeface::createSystemTypefaceFor (VelistoAssets::InterRegular_otf, (size_t)VelistoAssets::InterRegular_otfSize);
+        = juce::Typeface::createSystemTypefaceFor (VelistoAssets::InterRegular_otf, (size_t) VelistoAssets::InterRegular_otfSize);
     return fontFrom (typeface);
 }

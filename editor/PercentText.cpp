@@ -7,7 +7,7 @@ namespace
 // The default floating-point rounding mode rounds halves to even.
 juce::String percent (double hundredths)
 {
-    return juce::String ((long long)std::nearbyint (hundredths)) + "%";
+    return juce::String ((long long) std::nearbyint (hundredths)) + "%";
 }
 
 // A text without a number reads as 0, like the framework's own conversion.

@@ -243,7 +243,7 @@ void Velisto_v3AudioProcessorEditor::resized()
 void Velisto_v3AudioProcessorEditor::timerCallback()
 {
     auto& notes = audioProcessor.getNoteDisplayData();
-    const int voices = (int)audioProcessor.readParameter (ParameterIds::voices);
+    const int voices = (int) audioProcessor.readParameter (ParameterIds::voices);
 
     if (! notes.isStepFired())
     {
@@ -255,9 +255,9 @@ void Velisto_v3AudioProcessorEditor::timerCallback()
     // One consistent copy per tick, shared by the five viewers.
     notes.copyView (viewSnapshot);
 
-    for (int i = 0; i < (int)viewers.size(); ++i)
+    for (int i = 0; i < (int) viewers.size(); ++i)
     {
-        auto& viewer = viewers[(size_t)i];
+        auto& viewer = viewers[(size_t) i];
         viewer.viewBuffer = &viewSnapshot;
         viewer.viewSamples = viewSnapshot.getNumSamples();
         viewer.repaint();

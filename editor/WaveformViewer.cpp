@@ -11,7 +11,7 @@ constexpr float rowSpacing = 26.18f;
 
 float rowOf (int noteClass)
 {
-    return (float)(11 - noteClass) * rowSpacing;
+    return (float) (11 - noteClass) * rowSpacing;
 }
 
 const juce::Colour stringColour = juce::Colour::fromString ("ffeeeeee");
@@ -63,7 +63,7 @@ void Velisto_v3AudioProcessorEditor::WaveformViewer::paint (juce::Graphics& g)
 
     const float halfLength = length * 0.5f;
     const float x0 = cx - halfLength;
-    const float samplesPerPixel = juce::jmax (1.0f, (float)viewSamples / length);
+    const float samplesPerPixel = juce::jmax (1.0f, (float) viewSamples / length);
     const int samplesAvailable = juce::jmin (viewSamples, viewBuffer->getNumSamples());
     const float* samples = viewBuffer->getReadPointer (0);
 
@@ -71,7 +71,7 @@ void Velisto_v3AudioProcessorEditor::WaveformViewer::paint (juce::Graphics& g)
     juce::Path trace;
     for (float t = 0.0f; t < length; t += 1.0f)
     {
-        const int index = (int)(t * samplesPerPixel);
+        const int index = (int) (t * samplesPerPixel);
         if (index >= samplesAvailable)
             break;
 

@@ -101,7 +101,7 @@ void Velisto_v3AudioProcessor::followHostTempo()
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
             if (const auto bpm = position->getBpm())
-                hostTempo = (float)*bpm;
+                hostTempo = (float) *bpm;
 
     if (firstBlock)
     {
@@ -154,7 +154,7 @@ void Velisto_v3AudioProcessor::renderVoicesAndMix (juce::AudioBuffer<float>& buf
     if (n <= 0)
         return;
     const int channels = std::min (buffer.getNumChannels(), preparedOutputChannels);
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t)channels).getSubBlock (0, (size_t)n);
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) channels).getSubBlock (0, (size_t) n);
     dryWetMixer.pushDrySamples (block);
 
     // Cleared through write pointers, not AudioBuffer::clear(): a buffer flagged

@@ -53,24 +53,24 @@ void DryWetStage::update()
             wetValue = mix;
             break;
         case MixingRule::sin3dB:
-            dryValue = (float)std::sin (0.5 * pi * (1.0 - mix));
-            wetValue = (float)std::sin (0.5 * pi * mix);
+            dryValue = (float) std::sin (0.5 * pi * (1.0 - mix));
+            wetValue = (float) std::sin (0.5 * pi * mix);
             break;
         case MixingRule::sin4p5dB:
-            dryValue = (float)std::pow (std::sin (0.5 * pi * (1.0 - mix)), 1.5);
-            wetValue = (float)std::pow (std::sin (0.5 * pi * mix), 1.5);
+            dryValue = (float) std::pow (std::sin (0.5 * pi * (1.0 - mix)), 1.5);
+            wetValue = (float) std::pow (std::sin (0.5 * pi * mix), 1.5);
             break;
         case MixingRule::sin6dB:
-            dryValue = (float)std::pow (std::sin (0.5 * pi * (1.0 - mix)), 2.0);
-            wetValue = (float)std::pow (std::sin (0.5 * pi * mix), 2.0);
+            dryValue = (float) std::pow (std::sin (0.5 * pi * (1.0 - mix)), 2.0);
+            wetValue = (float) std::pow (std::sin (0.5 * pi * mix), 2.0);
             break;
         case MixingRule::squareRoot3dB:
             dryValue = std::sqrt (1.0f - mix);
             wetValue = std::sqrt (mix);
             break;
         case MixingRule::squareRoot4p5dB:
-            dryValue = (float)std::pow (std::sqrt (1.0 - mix), 1.5);
-            wetValue = (float)std::pow (std::sqrt (mix), 1.5);
+            dryValue = (float) std::pow (std::sqrt (1.0 - mix), 1.5);
+            wetValue = (float) std::pow (std::sqrt (mix), 1.5);
             break;
         default:
             dryValue = std::min (0.5f, 1.0f - mix);
@@ -83,17 +83,17 @@ void DryWetStage::update()
 
 void DryWetStage::pushDrySamples (juce::dsp::AudioBlock<const float> drySamples)
 {
-    const int channels = std::min ((int)drySamples.getNumChannels(), dry.getNumChannels());
-    pushedSamples = std::min ((int)drySamples.getNumSamples(), dry.getNumSamples());
+    const int channels = std::min ((int) drySamples.getNumChannels(), dry.getNumChannels());
+    pushedSamples = std::min ((int) drySamples.getNumSamples(), dry.getNumSamples());
     for (int c = 0; c < channels; ++c)
-        std::copy (drySamples.getChannelPointer ((size_t)c), drySamples.getChannelPointer ((size_t)c) + pushedSamples,
+        std::copy (drySamples.getChannelPointer ((size_t) c), drySamples.getChannelPointer ((size_t) c) + pushedSamples,
                    dry.getWritePointer (c));
 }
 
 void DryWetStage::mixWetSamples (juce::dsp::AudioBlock<float> block)
 {
-    const int channels = std::min ((int)block.getNumChannels(), dry.getNumChannels());
-    const int n = std::min ((int)block.getNumSamples(), pushedSamples);
+    const int channels = std::min ((int) block.getNumChannels(), dry.getNumChannels());
+    const int n = std::min ((int) block.getNumSamples(), pushedSamples);
 
     if (! wetVolume.isSmoothing() && ! dryVolume.isSmoothing())
     {
@@ -102,7 +102,7 @@ void DryWetStage::mixWetSamples (juce::dsp::AudioBlock<float> block)
         const float dryGain = dryVolume.getTargetValue();
         for (int c = 0; c < channels; ++c)
         {
-            float* out = block.getChannelPointer ((size_t)c);
+            float* out = block.getChannelPointer ((size_t) c);
             const float* in = dry.getReadPointer (c);
             if (wetGain == 1.0f && dryGain == 1.0f)
                 for (int i = 0; i < n; ++i)
@@ -116,9 +116,10 @@ void DryWetStage::mixWetSamples (juce::dsp::AudioBlock<float> block)
                 }
         }
         // Channels of the block beyond the dry ones are only scaled.
-        for (int c = channels; c < (int)block.getNumChannels(); ++c)
+        for (int c = channels; c < (int) block.getNumChannels(); ++c)
             if (wetGain != 1.0f)
-                juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t)c), wetGain, (int)block.getNumSamples());
+                juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) c), wetGain,
+                                                       (int) block.getNumSamples());
         return;
     }
 
@@ -129,6 +130,6 @@ void DryWetStage::mixWetSamples (juce::dsp::AudioBlock<float> block)
     {
         const float scaler = dryVolume.getNextValue();
         for (int c = 0; c < channels; ++c)
-            block.getChannelPointer ((size_t)c)[i] += dry.getReadPointer (c)[i] * scaler;
+            block.getChannelPointer ((size_t) c)[i] += dry.getReadPointer (c)[i] * scaler;
     }
 }

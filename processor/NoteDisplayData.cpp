@@ -11,7 +11,7 @@ NoteDisplayData::NoteDisplayData()
 void NoteDisplayData::setVoiceNoteClass (int slotIndex, int noteClass) noexcept
 {
     if (slotIndex >= 0 && slotIndex < numVoiceSlots)
-        voiceNoteClasses[(size_t)slotIndex].store (noteClass);
+        voiceNoteClasses[(size_t) slotIndex].store (noteClass);
 }
 
 void NoteDisplayData::setTimbreNoteClass (int noteClass) noexcept
@@ -29,7 +29,7 @@ void NoteDisplayData::clearStepFired() noexcept
 
 int NoteDisplayData::getVoiceNoteClass (int slotIndex) const noexcept
 {
-    return (slotIndex >= 0 && slotIndex < numVoiceSlots) ? voiceNoteClasses[(size_t)slotIndex].load() : -1;
+    return (slotIndex >= 0 && slotIndex < numVoiceSlots) ? voiceNoteClasses[(size_t) slotIndex].load() : -1;
 }
 
 void NoteDisplayData::prepareView (int numChannels, int numSamples)

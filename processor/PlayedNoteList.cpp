@@ -7,9 +7,9 @@ void PlayedNoteList::add (const PlayedNoteEvent* events, int count)
     for (int i = 0; i < count; ++i)
     {
         const auto& event = events[i];
-        if (event.voice < 1 || event.voice >= (int)sounding.size())
+        if (event.voice < 1 || event.voice >= (int) sounding.size())
             continue;
-        auto& current = sounding[(size_t)event.voice];
+        auto& current = sounding[(size_t) event.voice];
         if (current.midiNote >= 0)
         {
             current.endSample = event.sample;

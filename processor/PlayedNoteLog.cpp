@@ -6,15 +6,15 @@ void PlayedNoteLog::noteStarted (int64_t sample, int row, int note) noexcept
         return;
     noteEnded (sample, row);
     push ({ sample, row, note });
-    sounding[(size_t)row] = true;
+    sounding[(size_t) row] = true;
 }
 
 void PlayedNoteLog::noteEnded (int64_t sample, int row) noexcept
 {
-    if (row < 1 || row > rows || ! sounding[(size_t)row])
+    if (row < 1 || row > rows || ! sounding[(size_t) row])
         return;
     push ({ sample, row, PlayedNoteEvent::ended });
-    sounding[(size_t)row] = false;
+    sounding[(size_t) row] = false;
 }
 
 void PlayedNoteLog::allEnded (int64_t sample) noexcept
@@ -27,7 +27,7 @@ void PlayedNoteLog::push (const PlayedNoteEvent& event) noexcept
 {
     const auto scope = fifo.write (1);
     if (scope.blockSize1 > 0)
-        events[(size_t)scope.startIndex1] = event;
+        events[(size_t) scope.startIndex1] = event;
     else
         droppedCount.fetch_add (1, std::memory_order_relaxed);
 }

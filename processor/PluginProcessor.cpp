@@ -61,7 +61,7 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
 
     static_assert (std::tuple_size_v<decltype (parameterValues)> == ParameterIds::count);
     for (int i = 0; i < ParameterIds::count; ++i)
-        parameterValues[(size_t)i] = parameters.getRawParameterValue (ParameterIds::all[i]);
+        parameterValues[(size_t) i] = parameters.getRawParameterValue (ParameterIds::all[i]);
 
     analysis.reserveHistory (maxHistoryEntries);
     analysis.maxHistoryEntries = maxHistoryEntries;
@@ -94,8 +94,8 @@ float Velisto_v3AudioProcessor::readParameter (const char* parameterId) const no
     // The processor's own code passes the constants of ParameterIds, found by
     // address; any other spelling of an ID takes the tree's lookup.
     for (int i = 0; i < ParameterIds::count; ++i)
-        if (ParameterIds::all[i] == parameterId && parameterValues[(size_t)i] != nullptr)
-            return parameterValues[(size_t)i]->load (std::memory_order_relaxed);
+        if (ParameterIds::all[i] == parameterId && parameterValues[(size_t) i] != nullptr)
+            return parameterValues[(size_t) i]->load (std::memory_order_relaxed);
 
     // Every ID the code asks for exists; a missing one reads as 0 rather than crash.
     if (auto* value = parameters.getRawParameterValue (parameterId))

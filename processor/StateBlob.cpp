@@ -23,14 +23,14 @@ bool isSafeToParse (const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const char*> (data);
     if (sizeInBytes <= 8)
         return true; // the framework refuses it anyway
-    const size_t size = (size_t)sizeInBytes;
-    const uint32_t stored = (uint32_t)(uint8_t)bytes[4] | ((uint32_t)(uint8_t)bytes[5] << 8) | ((uint32_t)(uint8_t)bytes[6] << 16)
-        | ((uint32_t)(uint8_t)bytes[7] << 24);
-    const size_t textLength = std::min ((size_t)stored, size - 8);
+    const size_t size = (size_t) sizeInBytes;
+    const uint32_t stored = (uint32_t) (uint8_t) bytes[4] | ((uint32_t) (uint8_t) bytes[5] << 8)
+        | ((uint32_t) (uint8_t) bytes[6] << 16) | ((uint32_t) (uint8_t) bytes[7] << 24);
+    const size_t textLength = std::min ((size_t) stored, size - 8);
     const char* text = bytes + 8;
     // Text that is not UTF-8 (a character cut off at the end, say) makes the
     // framework's parser step over the terminator and read past the text.
-    if (! juce::CharPointer_UTF8::isValidString (text, (int)textLength))
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) textLength))
         return false;
 
     int instructions = 0;

@@ -57,10 +57,10 @@ CycleClock::Timing Velisto_v3AudioProcessor::clockTiming() const
 {
     CycleClock::Timing timing;
     timing.tempo = readParameter (ParameterIds::tempo);
-    timing.timeSignatureTop = (int)readParameter (ParameterIds::timeSignatureTop);
-    timing.timeSignatureBottom = (int)readParameter (ParameterIds::timeSignatureBottom);
-    timing.feel = (int)readParameter (ParameterIds::feel);
-    timing.delay = (int)readParameter (ParameterIds::delay);
+    timing.timeSignatureTop = (int) readParameter (ParameterIds::timeSignatureTop);
+    timing.timeSignatureBottom = (int) readParameter (ParameterIds::timeSignatureBottom);
+    timing.feel = (int) readParameter (ParameterIds::feel);
+    timing.delay = (int) readParameter (ParameterIds::delay);
     timing.sampleRate = currentSampleRate;
     return timing;
 }
@@ -85,7 +85,7 @@ void Velisto_v3AudioProcessor::stepDue (int step)
     if (note >= 0)
         voiceSource = { &timbreSample, note, timbreGeneration };
 
-    if ((int)readParameter (ParameterIds::voices) >= 1)
+    if ((int) readParameter (ParameterIds::voices) >= 1)
     {
         for (int k = 1;; ++k)
         {
@@ -95,7 +95,7 @@ void Velisto_v3AudioProcessor::stepDue (int step)
                 synth.allNotesOff (k, true);
                 // Every free voice would take this pan; only the one that
                 // takes the note ever plays with it (see voiceTakesNote).
-                pendingPan = { k, (int)readParameter (ParameterIds::voices), readParameter (ParameterIds::separation) };
+                pendingPan = { k, (int) readParameter (ParameterIds::voices), readParameter (ParameterIds::separation) };
                 synth.noteOn (k, cell, noteOnVelocity);
                 playedNotes.noteStarted (samplesSincePrepare, k, cell);
                 noteDisplay.setVoiceNoteClass (k - 1, cell % 12);
@@ -106,7 +106,7 @@ void Velisto_v3AudioProcessor::stepDue (int step)
                 playedNotes.noteEnded (samplesSincePrepare, k);
             }
 
-            if (! (k + 1 <= (int)readParameter (ParameterIds::voices)))
+            if (! (k + 1 <= (int) readParameter (ParameterIds::voices)))
                 break;
         }
     }
@@ -121,7 +121,7 @@ void Velisto_v3AudioProcessor::cycleEnded()
         analysis.dropOldestHistoryEntry();
     melodyGrid = generateMelody();
     captureTimbre();
-    const bool stopped = clock.finishCycle ((int)readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
+    const bool stopped = clock.finishCycle ((int) readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
     beginCycle (stopped);
 }
 
@@ -189,7 +189,7 @@ void Velisto_v3AudioProcessor::makeDueTimbreView()
 
 void Velisto_v3AudioProcessor::startCycle()
 {
-    const bool stopped = clock.startCycle ((int)readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
+    const bool stopped = clock.startCycle ((int) readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
     beginCycle (stopped);
 }
 

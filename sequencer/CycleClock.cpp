@@ -23,13 +23,13 @@ void CycleClock::startListening (const Timing& now) noexcept
 
 void CycleClock::runBlock (int n, const Timing& now, Listener& listener)
 {
-    const int64_t cycleEndBound = (int64_t)cycleSteps * stepLengthSamples + std::max (cycleDrift, 0);
+    const int64_t cycleEndBound = (int64_t) cycleSteps * stepLengthSamples + std::max (cycleDrift, 0);
     const int64_t advance = std::max<int64_t> (0, std::min<int64_t> (n, cycleEndBound - cyclePosition));
 
     for (int j = 0; j < cycleSteps; ++j)
     {
         const uint64_t bit = uint64_t { 1 } << (j % 64);
-        if (cyclePosition >= (int64_t)j * stepLengthSamples && (firedSteps & bit) == 0)
+        if (cyclePosition >= (int64_t) j * stepLengthSamples && (firedSteps & bit) == 0)
         {
             listener.stepDue (j);
             firedSteps |= bit;

@@ -30,7 +30,7 @@ public:
         const auto area = juce::Justification (juce::Justification::centred)
                               .appliedToRectangle (juce::Rectangle<int> (getHeight(), getHeight()), getLocalBounds())
                               .toFloat()
-                              .reduced ((float)getHeight() * 0.3f);
+                              .reduced ((float) getHeight() * 0.3f);
         g.fillPath (shape, shape.getTransformToScaleToFit (area, true));
     }
 

@@ -112,7 +112,7 @@ private:
                 if (active[channel])
                     inputs.names.add (names[channel]);
         }
-        inputs.muted = (bool)window->pluginHolder->getMuteInputValue().getValue();
+        inputs.muted = (bool) window->pluginHolder->getMuteInputValue().getValue();
         if (auto* velisto = dynamic_cast<Velisto_v3AudioProcessor*> (window->pluginHolder->processor.get()))
             inputs.firstOnBothSides = velisto->isFirstInputOnBothSides();
         const auto title = InputTitle::make (getApplicationName(), inputs);

@@ -35,16 +35,16 @@ void CorrelationScratch::reserve (int longestWidth)
     widthLimit = std::max (longestWidth, 0);
     largestSize = widthLimit > 0 ? transformSizeFor (widthLimit) : 0;
 
-    real.assign ((size_t)largestSize, 0.0);
-    imaginary.assign ((size_t)largestSize, 0.0);
-    twiddleReal.assign ((size_t)largestSize, 0.0);
-    twiddleImaginary.assign ((size_t)largestSize, 0.0);
+    real.assign ((size_t) largestSize, 0.0);
+    imaginary.assign ((size_t) largestSize, 0.0);
+    twiddleReal.assign ((size_t) largestSize, 0.0);
+    twiddleImaginary.assign ((size_t) largestSize, 0.0);
     for (int h = 1; h < largestSize; h *= 2)
         for (int j = 0; j < h; ++j)
         {
-            const double angle = 3.14159265358979323846 * (double)j / (double)h;
-            twiddleReal[(size_t)(h + j)] = std::cos (angle);
-            twiddleImaginary[(size_t)(h + j)] = -std::sin (angle);
+            const double angle = 3.14159265358979323846 * (double) j / (double) h;
+            twiddleReal[(size_t) (h + j)] = std::cos (angle);
+            twiddleImaginary[(size_t) (h + j)] = -std::sin (angle);
         }
 
     user = lastTicket = 0;
@@ -57,7 +57,7 @@ size_t CorrelationScratch::reservedBytes() const noexcept
 
 void CorrelationScreen::reserve (int longestWidth)
 {
-    candidateList.assign ((size_t)std::max (longestWidth, 0), 0);
+    candidateList.assign ((size_t) std::max (longestWidth, 0), 0);
     count = 0;
     phase = Phase::done;
 }
@@ -72,7 +72,7 @@ bool CorrelationScreen::begin (CorrelationScratch* scratchToUse, const float* he
     phase = Phase::done;
     count = 0;
     if (scratchToUse == nullptr || searchWidth < narrowestWorthScreening || searchWidth > scratchToUse->widthLimit
-        || searchWidth > (int)candidateList.size())
+        || searchWidth > (int) candidateList.size())
         return false;
 
     // One pass over both that does not stop early: a branch per sample would
@@ -80,10 +80,10 @@ bool CorrelationScreen::begin (CorrelationScratch* scratchToUse, const float* he
     // outside the work's budget. The bound is taken as a float: the float
     // nearest 1e15 lies below it and the next one above it, so a float is
     // within the one exactly when within the other (a NaN is within neither).
-    const float limit = (float)largestScreenedValue;
+    const float limit = (float) largestScreenedValue;
     int within = 0;
     for (int h = 0; h < searchWidth; ++h)
-        within += (int)(std::abs (head[h]) <= limit) + (int)(std::abs (delayed[h]) <= limit);
+        within += (int) (std::abs (head[h]) <= limit) + (int) (std::abs (delayed[h]) <= limit);
     if (within != 2 * searchWidth)
         return false;
 
@@ -196,7 +196,7 @@ bool CorrelationScreen::advance (long long& budget)
         const int items = itemsIn (phase);
         const long long cost = costOfStep (phase);
         const long long affordable = std::max<long long> (cost >= smallestStep ? 1 : smallestStep, budget / cost);
-        const int to = position + (int)std::min<long long> (items - position, affordable);
+        const int to = position + (int) std::min<long long> (items - position, affordable);
         budget -= cost * (to - position);
         switch (phase)
         {
@@ -275,8 +275,8 @@ void CorrelationScreen::pack (int from, int to)
     double* im = scratch->imaginary.data();
     for (int j = from; j < to; ++j)
     {
-        re[j] = j < width ? (double)a[j] : 0.0;
-        im[j] = j < width ? (double)b[j] : 0.0;
+        re[j] = j < width ? (double) a[j] : 0.0;
+        im[j] = j < width ? (double) b[j] : 0.0;
     }
 }
 
@@ -344,8 +344,8 @@ void CorrelationScreen::totals (int from, int to)
         headTotal = delayedTotal = 0.0;
     for (int h = from; h < to; ++h)
     {
-        headTotal += (double)a[h] * (double)a[h];
-        delayedTotal += (double)b[h] * (double)b[h];
+        headTotal += (double) a[h] * (double) a[h];
+        delayedTotal += (double) b[h] * (double) b[h];
     }
     if (to == width)
         margin = transformMargin * std::sqrt (headTotal * delayedTotal) + underflowStep;
@@ -360,8 +360,8 @@ void CorrelationScreen::energies (int from, int to)
     {
         const int i = width - 1 - t;
         const int n = width - i;
-        headEnergy += (double)a[n - 1] * (double)a[n - 1];
-        delayedEnergy += (double)b[i] * (double)b[i];
+        headEnergy += (double) a[n - 1] * (double) a[n - 1];
+        delayedEnergy += (double) b[i] * (double) b[i];
         im[i] = headEnergy * delayedEnergy;
     }
 }
@@ -376,13 +376,13 @@ void CorrelationScreen::bounds (int from, int to)
     // value: the upper end in the real part, the lower in the imaginary.
     double* re = scratch->real.data();
     double* im = scratch->imaginary.data();
-    const double scale = 1.0 / (double)size;
+    const double scale = 1.0 / (double) size;
     if (from == 0)
         lowestWinner = -std::numeric_limits<double>::infinity();
 
     for (int i = from; i < to; ++i)
     {
-        const double n = (double)(width - i);
+        const double n = (double) (width - i);
         const double terms = (n + 1.0) * floatUnit;
         const double gamma = terms / (1.0 - terms);
         const double spread = gamma * std::sqrt (im[i]) * (1.0 + 1.0e-9) + margin + n * underflowStep;
@@ -407,5 +407,5 @@ void CorrelationScreen::collect (int from, int to)
     const double* upper = scratch->real.data();
     for (int i = from; i < to; ++i)
         if (upper[i] >= lowestWinner)
-            candidateList[(size_t)count++] = i;
+            candidateList[(size_t) count++] = i;
 }

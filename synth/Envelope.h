@@ -45,10 +45,10 @@ inline int steadyRunLength (float value, float rate, bool falling, float limit, 
     // of two, whole multiples of the ulp below 2^(e+1), and sums of those with
     // the rate when they land near the binade. A rate of 2^23 ulps or more
     // leaves the binade in one step.
-    const double units = (double)rate / ulp;
+    const double units = (double) rate / ulp;
     if (! (units < 0x1p23))
         return 0;
-    const double whole = (double)(std::int64_t)units;
+    const double whole = (double) (std::int64_t) units;
     const double fraction = units - whole;
     if (fraction == 0.5)
         return 0;
@@ -64,10 +64,10 @@ inline int steadyRunLength (float value, float rate, bool falling, float limit, 
         if (falling)
         {
             const double from = v - (k - 1.0) * d;
-            return from - r >= low && from - d > (double)limit;
+            return from - r >= low && from - d > (double) limit;
         }
         const double from = v + (k - 1.0) * d;
-        return from + r < high && from + d < (double)limit;
+        return from + r < high && from + d < (double) limit;
     };
 
     int steps = 0;
@@ -79,24 +79,24 @@ inline int steadyRunLength (float value, float rate, bool falling, float limit, 
     {
         const double room = falling ? (v - low) - r : (high - v) - r;
         // room / d stays below 2^24: d is at least one ulp.
-        double estimate = room < 0.0 ? 0.0 : (double)(std::int64_t) (room / d) + 1.0;
+        double estimate = room < 0.0 ? 0.0 : (double) (std::int64_t) (room / d) + 1.0;
         // The limit ends the run too, often long before the binade does (a
         // decay to a sustain level just under 1 stays in one binade): step k
         // needs v -/+ k*d short of it. Without this bound the count below would
         // walk down one step at a time from the binade's end to the limit.
-        const double toLimit = falling ? v - (double)limit : (double)limit - v;
+        const double toLimit = falling ? v - (double) limit : (double) limit - v;
         if (toLimit <= 0.0)
             estimate = 0.0;
         else if (const double q = toLimit / d; q < estimate)
-            estimate = (double)(std::int64_t)q + 1.0;
-        steps = (int)std::min ((double)n, estimate);
-        while (steps > 0 && ! fits ((double)steps))
+            estimate = (double) (std::int64_t) q + 1.0;
+        steps = (int) std::min ((double) n, estimate);
+        while (steps > 0 && ! fits ((double) steps))
             --steps;
-        while (steps < n && fits ((double)steps + 1.0))
+        while (steps < n && fits ((double) steps + 1.0))
             ++steps;
     }
 
-    step = (float)d;
+    step = (float) d;
     return steps;
 }
 
@@ -106,10 +106,10 @@ inline void steadyRunValues (float start, float step, bool falling, int taken, f
 {
     if (falling)
         for (int k = 0; k < count; ++k)
-            out[k] = start - (float)(taken + k + 1) * step;
+            out[k] = start - (float) (taken + k + 1) * step;
     else
         for (int k = 0; k < count; ++k)
-            out[k] = start + (float)(taken + k + 1) * step;
+            out[k] = start + (float) (taken + k + 1) * step;
 }
 
 inline int steadyRun (float& value, float rate, bool falling, float limit, float* out, int n) noexcept
@@ -188,7 +188,7 @@ public:
         run.valid = false;
         if (parameters.release > 0.0f)
         {
-            releaseRate = (float)(value / (parameters.release * sampleRate));
+            releaseRate = (float) (value / (parameters.release * sampleRate));
             ratesFresh = false;
             state = State::release;
         }
@@ -299,7 +299,7 @@ private:
         ratesFresh = true;
         run.valid = false;
         auto rate = [] (float distance, float seconds, double sr)
-        { return seconds > 0.0f ? (float)(distance / (seconds * sr)) : -1.0f; };
+        { return seconds > 0.0f ? (float) (distance / (seconds * sr)) : -1.0f; };
         attackRate = rate (1.0f, parameters.attack, sampleRate);
         decayRate = rate (1.0f - parameters.sustain, parameters.decay, sampleRate);
         releaseRate = rate (parameters.sustain, parameters.release, sampleRate);

@@ -17,7 +17,7 @@ constexpr long long sumCost = 2;
 
 int LoopPointSearch::searchWidthFor (int length)
 {
-    return (int)((std::max (length, 0) / 4) * 0.6);
+    return (int) ((std::max (length, 0) / 4) * 0.6);
 }
 
 int LoopPointSearch::earliestLoopPointFor (int length)
@@ -67,7 +67,7 @@ void LoopPointSearch::begin (const float* const* channels, int numChannels, int 
             float sum = 0.0f;
             for (int c = 0; c < numChannels; ++c)
                 sum += channels[c][4 * j];
-            guide[j] = sum / (float)numChannels;
+            guide[j] = sum / (float) numChannels;
         }
     }
     beginOnGuide (guide, length);
@@ -97,7 +97,7 @@ long long LoopPointSearch::workLeft() const noexcept
     long long left = 0;
     if (group.active)
     {
-        left += sumCost * (long long)(group.shared - group.h) * group.count;
+        left += sumCost * (long long) (group.shared - group.h) * group.count;
         for (int l = group.lane; l < group.count; ++l)
             left += sumCost * (width - group.shifts[l] - std::max (group.shared, l == group.lane ? group.h : 0));
     }
@@ -121,7 +121,7 @@ long long LoopPointSearch::workLeft() const noexcept
 
 void LoopPointSearch::consider (int candidate, float sum)
 {
-    const float r = sum / (float)(searchWidth - candidate);
+    const float r = sum / (float) (searchWidth - candidate);
     if (r > best)
     {
         best = r;
@@ -173,7 +173,7 @@ bool LoopPointSearch::advanceGroup (long long& budget)
         if (budget <= 0)
             return false;
         const long long affordable = std::max<long long> (smallestStep, budget / (sumCost * group.count));
-        const int end = group.h + (int)std::min<long long> (group.shared - group.h, affordable);
+        const int end = group.h + (int) std::min<long long> (group.shared - group.h, affordable);
         // The sums in locals, so that they stay in registers.
         float sums[lanes];
         std::copy (group.sums, group.sums + lanes, sums);
@@ -207,7 +207,7 @@ bool LoopPointSearch::advanceGroup (long long& budget)
             }
         }
         std::copy (sums, sums + lanes, group.sums);
-        budget -= sumCost * (long long)(end - group.h) * group.count;
+        budget -= sumCost * (long long) (end - group.h) * group.count;
         group.h = end;
     }
 
@@ -223,7 +223,7 @@ bool LoopPointSearch::advanceGroup (long long& budget)
             if (budget <= 0)
                 return false;
             const int end
-                = group.h + (int)std::min<long long> (overlap - group.h, std::max<long long> (smallestStep, budget / sumCost));
+                = group.h + (int) std::min<long long> (overlap - group.h, std::max<long long> (smallestStep, budget / sumCost));
             float sum = group.sums[l];
             for (int h = group.h; h < end; ++h)
                 sum += d[h] * rows[l][h];

@@ -14,10 +14,10 @@ void LoopSearches::reserve (int workerCount, int longestSound)
 {
     screenScratch.reserve (LoopPointSearch::searchWidthFor (longestSound));
     workers.clear();
-    workers.resize ((size_t)std::max (workerCount, 1));
+    workers.resize ((size_t) std::max (workerCount, 1));
     for (auto& worker : workers)
     {
-        worker.guide.assign ((size_t)(std::max (longestSound, 0) / 4 + 1), 0.0f);
+        worker.guide.assign ((size_t) (std::max (longestSound, 0) / 4 + 1), 0.0f);
         worker.search.reserve (longestSound, &screenScratch);
     }
 }
@@ -51,7 +51,7 @@ int LoopSearches::take (Job& job, bool evenFromEarlier)
     int chosen = -1;
     for (size_t w = 0; w < workers.size() && chosen < 0; ++w)
         if (workers[w].job == nullptr)
-            chosen = (int)w;
+            chosen = (int) w;
     if (chosen < 0)
     {
         int64_t latest = evenFromEarlier ? std::numeric_limits<int64_t>::min() : job.deadline;
@@ -60,13 +60,13 @@ int LoopSearches::take (Job& job, bool evenFromEarlier)
                 && (evenFromEarlier || ! (workers[w].searching && workers[w].search.isScreening())))
             {
                 latest = workers[w].job->deadline;
-                chosen = (int)w;
+                chosen = (int) w;
             }
         if (chosen < 0)
             return -1;
-        release (*workers[(size_t)chosen].job);
+        release (*workers[(size_t) chosen].job);
     }
-    auto& worker = workers[(size_t)chosen];
+    auto& worker = workers[(size_t) chosen];
     worker.job = &job;
     worker.guideDone = 0;
     worker.searching = false;
@@ -78,7 +78,7 @@ void LoopSearches::release (Job& job) noexcept
 {
     if (job.worker < 0)
         return;
-    auto& worker = workers[(size_t)job.worker];
+    auto& worker = workers[(size_t) job.worker];
     worker.job = nullptr;
     worker.searching = false;
     job.worker = -1;
@@ -95,7 +95,7 @@ bool LoopSearches::advance (Worker& worker, long long& budget)
             if (budget <= 0)
                 return false;
             const int count
-                = (int)std::min<long long> (guideSamples - worker.guideDone, std::max<long long> (256, budget / perSample));
+                = (int) std::min<long long> (guideSamples - worker.guideDone, std::max<long long> (256, budget / perSample));
             loopGuide (worker.sound, worker.guideDone, worker.guide.data() + worker.guideDone, count);
             worker.guideDone += count;
             budget -= count * perSample;
@@ -121,14 +121,14 @@ bool LoopSearches::work (Job& job, const ResampledSound& sound, long long& budge
 {
     if (job.worker < 0 && take (job, mustFinish) < 0)
         return false;
-    auto& worker = workers[(size_t)job.worker];
+    auto& worker = workers[(size_t) job.worker];
     worker.sound = sound;
     return advance (worker, budget);
 }
 
 int LoopSearches::loopPoint (const Job& job) const noexcept
 {
-    return job.worker >= 0 ? workers[(size_t)job.worker].search.loopPoint() : 0;
+    return job.worker >= 0 ? workers[(size_t) job.worker].search.loopPoint() : 0;
 }
 
 long long LoopSearches::workLeft (const Job& job, const ResampledSound& sound) const noexcept
@@ -137,15 +137,15 @@ long long LoopSearches::workLeft (const Job& job, const ResampledSound& sound) c
     const long long perSample = guidePerChannel * std::max (sound.channels, 1);
     if (job.worker < 0)
         return guideSamples * perSample + LoopPointSearch::workFor (sound.length, screenScratch.longestWidth());
-    const auto& worker = workers[(size_t)job.worker];
+    const auto& worker = workers[(size_t) job.worker];
     return (guideSamples - worker.guideDone) * perSample
         + (worker.searching ? worker.search.workLeft() : LoopPointSearch::workFor (sound.length, screenScratch.longestWidth()));
 }
 
 bool LoopSearches::willNeedScreen (const Job& job, int length) const noexcept
 {
-    if (job.worker >= 0 && workers[(size_t)job.worker].searching)
-        return workers[(size_t)job.worker].search.wantsScreen();
+    if (job.worker >= 0 && workers[(size_t) job.worker].searching)
+        return workers[(size_t) job.worker].search.wantsScreen();
     const int width = LoopPointSearch::searchWidthFor (length);
     return width >= CorrelationScreen::narrowestWorthScreening && width <= screenScratch.longestWidth();
 }

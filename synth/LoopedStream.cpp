@@ -33,7 +33,7 @@ void crossfaded (const ResampledSound& sound, int channel, const LoopShape& shap
 {
     constexpr int chunk = 256;
     float head[chunk], previous[chunk];
-    const float fade = (float)shape.fadeLength;
+    const float fade = (float) shape.fadeLength;
     for (int done = 0; done < count; done += chunk)
     {
         const int n = std::min (chunk, count - done);
@@ -42,7 +42,7 @@ void crossfaded (const ResampledSound& sound, int channel, const LoopShape& shap
         loopedSamples (sound, channel, shape, s - 1, shape.loopLength + k0, previous, n);
         for (int t = 0; t < n; ++t)
         {
-            const float w = (float)(k0 + t) / fade;
+            const float w = (float) (k0 + t) / fade;
             out[done + t] = (1.0f - w) * previous[t] + w * head[t];
         }
     }
@@ -70,7 +70,7 @@ void loopGuide (const ResampledSound& sound, int first, float* out, int count)
         float sum = 0.0f;
         for (int c = 0; c < sound.channels; ++c)
             sum += resampled (sound, c, j);
-        out[t] = sum / (float)sound.channels;
+        out[t] = sum / (float) sound.channels;
     }
 }
 
@@ -83,37 +83,37 @@ constexpr long long crossfadedCost = 16;
 
 size_t storedStreamFloats (const LoopShape& shape, int channels) noexcept
 {
-    return (size_t)channels * ((size_t)shape.loopLength + (size_t)(shape.segments - 1) * (size_t)shape.overlapLength);
+    return (size_t) channels * ((size_t) shape.loopLength + (size_t) (shape.segments - 1) * (size_t) shape.overlapLength);
 }
 
 size_t writeStoredStream (const ResampledSound& sound, const LoopShape& shape, float* out, size_t from, long long& budget)
 {
     const size_t total = storedStreamFloats (shape, sound.channels);
-    const size_t firstFloats = (size_t)sound.channels * (size_t)shape.loopLength;
+    const size_t firstFloats = (size_t) sound.channels * (size_t) shape.loopLength;
     size_t p = from;
     while (p < total && budget > 0)
     {
         int count = 0;
         if (p < firstFloats)
         {
-            const int c = (int)(p / (size_t)shape.loopLength);
-            const int offset = (int)(p % (size_t)shape.loopLength);
-            count = (int)std::min<long long> (shape.loopLength - offset, std::max<long long> (256, budget / plainCost));
+            const int c = (int) (p / (size_t) shape.loopLength);
+            const int offset = (int) (p % (size_t) shape.loopLength);
+            count = (int) std::min<long long> (shape.loopLength - offset, std::max<long long> (256, budget / plainCost));
             transposeRange (sound.source[c], sound.sourceLength, sound.ratio, offset, out + p, count);
             budget -= count * plainCost;
         }
         else
         {
             const size_t q = p - firstFloats;
-            const size_t segmentFloats = (size_t)sound.channels * (size_t)shape.overlapLength;
-            const int segment = 1 + (int)(q / segmentFloats);
-            const int c = (int)((q % segmentFloats) / (size_t)shape.overlapLength);
-            const int offset = (int)(q % (size_t)shape.overlapLength);
-            count = (int)std::min<long long> (shape.overlapLength - offset, std::max<long long> (256, budget / crossfadedCost));
+            const size_t segmentFloats = (size_t) sound.channels * (size_t) shape.overlapLength;
+            const int segment = 1 + (int) (q / segmentFloats);
+            const int c = (int) ((q % segmentFloats) / (size_t) shape.overlapLength);
+            const int offset = (int) (q % (size_t) shape.overlapLength);
+            count = (int) std::min<long long> (shape.overlapLength - offset, std::max<long long> (256, budget / crossfadedCost));
             loopedSamples (sound, c, shape, segment, offset, out + p, count);
             budget -= count * crossfadedCost;
         }
-        p += (size_t)count;
+        p += (size_t) count;
     }
     return p;
 }

@@ -20,14 +20,14 @@ constexpr long long unlimited = std::numeric_limits<long long>::max();
 void RenditionCache::prepare (const Limits& limits)
 {
     const int renditionCount = std::max (limits.renditions, 1);
-    arena.reserve (limits.arenaFloats, (size_t)renditionCount);
+    arena.reserve (limits.arenaFloats, (size_t) renditionCount);
     copies.reserve (limits.sourceCopies, limits.sourceChannels, limits.sourceSamples);
     searches.reserve (limits.workers, std::max (limits.longestSound, minimumLength));
     slots.clear();
-    slots.resize ((size_t)renditionCount);
+    slots.resize ((size_t) renditionCount);
     jobOrder.clear();
-    jobOrder.reserve ((size_t)renditionCount);
-    schedule.assign ((size_t)renditionCount, {});
+    jobOrder.reserve ((size_t) renditionCount);
+    schedule.assign ((size_t) renditionCount, {});
     capacity = plannedShare * multiplyAddsPerSecond / std::max (limits.sampleRate, 1.0);
     now = 0;
     useClock = 0;
@@ -46,7 +46,7 @@ int RenditionCache::find (uint32_t generation, int note) const noexcept
 {
     for (size_t i = 0; i < slots.size(); ++i)
         if (slots[i].used && slots[i].generation == generation && slots[i].note == note)
-            return (int)i;
+            return (int) i;
     return -1;
 }
 
@@ -72,7 +72,7 @@ int RenditionCache::acquire (const Source& source, int note)
         if (id < 0)
             return -1; // every rendition sounds at once
 
-        Slot& slot = slots[(size_t)id];
+        Slot& slot = slots[(size_t) id];
         slot = {};
         slot.used = true;
         slot.generation = source.generation;
@@ -102,7 +102,7 @@ int RenditionCache::acquire (const Source& source, int note)
         }
     }
 
-    Slot& slot = slots[(size_t)id];
+    Slot& slot = slots[(size_t) id];
     ++slot.references;
     slot.lastUse = ++useClock;
     if (slot.state == State::searching)
@@ -112,9 +112,9 @@ int RenditionCache::acquire (const Source& source, int note)
 
 void RenditionCache::release (int id) noexcept
 {
-    if (id < 0 || id >= (int)slots.size() || slots[(size_t)id].references <= 0)
+    if (id < 0 || id >= (int) slots.size() || slots[(size_t) id].references <= 0)
         return;
-    Slot& slot = slots[(size_t)id];
+    Slot& slot = slots[(size_t) id];
     if (--slot.references > 0)
         return;
     // A loop point no voice will reach is not worth finding; a stream not
@@ -132,16 +132,16 @@ void RenditionCache::release (int id) noexcept
 
 RenditionCache::Stream RenditionCache::stream (int id) const noexcept
 {
-    if (id < 0 || id >= (int)slots.size() || ! slots[(size_t)id].used)
+    if (id < 0 || id >= (int) slots.size() || ! slots[(size_t) id].used)
         return {};
-    const auto& slot = slots[(size_t)id];
+    const auto& slot = slots[(size_t) id];
     Stream s;
     s.channels = slot.channels;
     if (slot.state == State::stored)
     {
         const float* first = slot.data (arena);
         s.first = first;
-        s.overlaps = first + (size_t)slot.channels * (size_t)slot.shape.loopLength;
+        s.overlaps = first + (size_t) slot.channels * (size_t) slot.shape.loopLength;
         s.loopLength = slot.shape.loopLength;
         s.overlapLength = slot.shape.overlapLength;
         s.segments = slot.shape.segments;
@@ -157,7 +157,7 @@ int RenditionCache::freeSlot()
 {
     for (size_t i = 0; i < slots.size(); ++i)
         if (! slots[i].used)
-            return (int)i;
+            return (int) i;
     return evictLeastRecentlyUsed (0) ? freeSlot() : -1;
 }
 
@@ -205,9 +205,10 @@ bool RenditionCache::evictLeastRecentlyUsed (size_t needed)
 long long RenditionCache::workLeft (const Slot& slot) const noexcept
 {
     if (slot.state == State::searching)
-        return searches.workLeft (slot.search, slot.sound()) + (long long)slot.length * slot.channels * 6 / 5 * storeCostPerFloat;
+        return searches.workLeft (slot.search, slot.sound())
+            + (long long) slot.length * slot.channels * 6 / 5 * storeCostPerFloat;
     if (slot.storing())
-        return (long long)(slot.size - slot.storedFloats) * storeCostPerFloat;
+        return (long long) (slot.size - slot.storedFloats) * storeCostPerFloat;
     return 0;
 }
 
@@ -271,9 +272,9 @@ void RenditionCache::advance (int numSamples)
     jobOrder.clear();
     for (size_t i = 0; i < slots.size(); ++i)
         if (slots[i].used && (slots[i].state == State::searching || slots[i].storing()))
-            jobOrder.push_back ((int)i);
+            jobOrder.push_back ((int) i);
     std::sort (jobOrder.begin(), jobOrder.end(),
-               [this] (int a, int b) { return slots[(size_t)a].deadline() < slots[(size_t)b].deadline(); });
+               [this] (int a, int b) { return slots[(size_t) a].deadline() < slots[(size_t) b].deadline(); });
 
     // The transform storage serves one screen at a time: a rendition that
     // will need it while another's screen is under way has that screen to
@@ -282,7 +283,7 @@ void RenditionCache::advance (int numSamples)
     bool screenCounted = false;
     for (size_t k = 0; k < jobOrder.size(); ++k)
     {
-        const auto& slot = slots[(size_t)jobOrder[k]];
+        const auto& slot = slots[(size_t) jobOrder[k]];
         schedule[k] = { slot.deadline(), workLeft (slot) };
         if (! screenCounted && slot.state == State::searching)
             if (const long long ahead = searches.screenAheadOf (slot.search, slot.sound()); ahead > 0)
@@ -293,20 +294,20 @@ void RenditionCache::advance (int numSamples)
     }
 
     mayHaveWork = ! jobOrder.empty();
-    long long budget = WorkSchedule::dueNow (schedule.data(), (int)jobOrder.size(), now, blockEnd, capacity);
+    long long budget = WorkSchedule::dueNow (schedule.data(), (int) jobOrder.size(), now, blockEnd, capacity);
     for (int id : jobOrder)
     {
         if (budget <= 0)
             break;
         // (A store may have made room by giving up a rendition further on.)
-        if (slots[(size_t)id].used)
-            work (slots[(size_t)id], budget);
+        if (slots[(size_t) id].used)
+            work (slots[(size_t) id], budget);
     }
 
     // What a voice reaches in this block is found now, whatever the estimates said.
     for (int id : jobOrder)
     {
-        auto& slot = slots[(size_t)id];
+        auto& slot = slots[(size_t) id];
         if (slot.used && slot.state == State::searching && slot.deadline() < blockEnd)
         {
             long long all = unlimited;
@@ -318,11 +319,11 @@ void RenditionCache::advance (int numSamples)
 
 void RenditionCache::finish (int id)
 {
-    if (id < 0 || id >= (int)slots.size() || ! slots[(size_t)id].used || slots[(size_t)id].state != State::searching)
+    if (id < 0 || id >= (int) slots.size() || ! slots[(size_t) id].used || slots[(size_t) id].state != State::searching)
         return;
     ++counters.late;
     long long all = unlimited;
-    work (slots[(size_t)id], all, true);
+    work (slots[(size_t) id], all, true);
 }
 
 void RenditionCache::buildAtOnce (Slot& slot)

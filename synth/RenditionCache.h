@@ -102,11 +102,11 @@ public:
             if (segment > 0 && offset < overlapLength)
             {
                 contiguous = overlapLength - offset;
-                return overlaps + ((size_t)(segment - 1) * (size_t)channels + (size_t)channel) * (size_t)overlapLength
-                    + (size_t)offset;
+                return overlaps + ((size_t) (segment - 1) * (size_t) channels + (size_t) channel) * (size_t) overlapLength
+                    + (size_t) offset;
             }
             contiguous = loopLength - offset;
-            return first + (size_t)channel * (size_t)loopLength + (size_t)offset;
+            return first + (size_t) channel * (size_t) loopLength + (size_t) offset;
         }
     };
     Stream stream (int id) const noexcept;

@@ -12,7 +12,7 @@
 
 float transpositionRatio (int semitones)
 {
-    return std::pow (2.0f, (float)semitones / 12.0f);
+    return std::pow (2.0f, (float) semitones / 12.0f);
 }
 
 int transposedLength (int sourceLength, int rootNote, int semitones)
@@ -21,14 +21,14 @@ int transposedLength (int sourceLength, int rootNote, int semitones)
         return 0;
 
     const float ratio = transpositionRatio (semitones);
-    const float length = (float)sourceLength / ratio + 0.5f;
+    const float length = (float) sourceLength / ratio + 0.5f;
 
     // A shift far below the root would ask for more samples than an int can
     // count; there is no sensible sound to build then.
     if (! (length < 2147483648.0f))
         return 0;
 
-    const int whole = (int)length;
+    const int whole = (int) length;
     return whole > 0 ? whole : 0;
 }
 
@@ -44,7 +44,7 @@ namespace
 // falls as j grows, so they come first.
 int interiorCount (int sourceLength, float ratio, int start, int count)
 {
-    auto interior = [&] (int j) { return (int)((float)j * ratio) < sourceLength - 1; };
+    auto interior = [&] (int j) { return (int) ((float) j * ratio) < sourceLength - 1; };
     if (count <= 0 || ! interior (start))
         return 0;
     int inside = 1, outside = count; // interior (start + inside - 1) holds; start + outside is past the range
@@ -88,7 +88,7 @@ void transposeRange (const float* in, int sourceLength, float ratio, int start, 
 
 int findLoopPoint (const float* const* channels, int numChannels, int length)
 {
-    std::vector<float> guide ((size_t)(std::max (length, 0) / 4) + 1, 0.0f);
+    std::vector<float> guide ((size_t) (std::max (length, 0) / 4) + 1, 0.0f);
     return findLoopPoint (channels, numChannels, length, guide.data());
 }
 
@@ -121,16 +121,16 @@ int buildLoopSeam (const float* const* playChannels, int playLength, int playPos
 
         // memmove: when building in place the tail moves down over itself.
         if (tail > 0)
-            std::memmove (out, playChannels[c] + playPosition, (size_t)tail * sizeof (float));
+            std::memmove (out, playChannels[c] + playPosition, (size_t) tail * sizeof (float));
 
         for (int k = 0; k < fade; ++k)
         {
-            const float w = (float)k / (float)fade;
+            const float w = (float) k / (float) fade;
             out[k] = (1.0f - w) * out[k] + w * sound[k];
         }
 
         if (rest > 0)
-            std::memcpy (out + fade, sound + fade, (size_t)rest * sizeof (float));
+            std::memcpy (out + fade, sound + fade, (size_t) rest * sizeof (float));
     }
 
     return tail + rest;

@@ -31,9 +31,9 @@ void transposeRange (const float* in, int sourceLength, float ratio, int start, 
 // Sample j of what transposeChannel writes, on its own.
 inline float resampledSample (const float* in, int sourceLength, float ratio, int j) noexcept
 {
-    const float x = (float)j * ratio;
-    const int i = (int)x;
-    const float f = x - (float)i;
+    const float x = (float) j * ratio;
+    const int i = (int) x;
+    const float f = x - (float) i;
     if (i < sourceLength - 1)
         return (1.0f - f) * in[i] + f * in[i + 1];
     if (i < sourceLength)

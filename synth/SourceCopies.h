@@ -25,9 +25,9 @@ public:
     void retain (int copy) noexcept;
     void release (int copy) noexcept;
 
-    const float* const* channels (int copy) const noexcept { return entries[(size_t)copy].pointers; }
-    int channelCount (int copy) const noexcept { return entries[(size_t)copy].channels; }
-    int length (int copy) const noexcept { return entries[(size_t)copy].samples; }
+    const float* const* channels (int copy) const noexcept { return entries[(size_t) copy].pointers; }
+    int channelCount (int copy) const noexcept { return entries[(size_t) copy].channels; }
+    int length (int copy) const noexcept { return entries[(size_t) copy].samples; }
 
     // How many channels of `buffer` differ: 1 when every channel holds the
     // same samples (up to 1e30, so that the channel average of equal values is

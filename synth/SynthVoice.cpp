@@ -43,7 +43,7 @@ void SynthVoice::prepare (double sampleRate, int maxBlockSize, int outputChannel
 
     const auto blockSize = std::max (maxBlockSize, 0);
     const auto channels = std::max (outputChannels, 0);
-    outputGain.prepare ({ sampleRate, (juce::uint32)blockSize, (juce::uint32)channels });
+    outputGain.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
     outputGain.setGainLinear (0.1f);
 
     if (sharedScratch == nullptr)
@@ -416,7 +416,7 @@ void SynthVoice::fillFromTiny (juce::AudioBuffer<float>& render, int numSamples)
         if (tinyPosition >= tinyLength)
             break; // the rest of the block stays silent
         for (int c = 0; c < renderChannels; ++c)
-            render.setSample (c, i, tinyPlay[(size_t)((c % tinyChannelCount) * tinyCapacity + tinyPosition)]);
+            render.setSample (c, i, tinyPlay[(size_t) ((c % tinyChannelCount) * tinyCapacity + tinyPosition)]);
         ++tinyPosition;
     }
 }

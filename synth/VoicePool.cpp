@@ -20,7 +20,7 @@ int lowestSetBit (uint64_t bits) noexcept
 
 void VoicePool::reserveVoiceRecord()
 {
-    sounding.assign (((size_t)voices.size() + 63) / 64, 0);
+    sounding.assign (((size_t) voices.size() + 63) / 64, 0);
     refreshAll();
 }
 
@@ -35,13 +35,13 @@ int VoicePool::indexOf (const juce::SynthesiserVoice* voice) const noexcept
 
 void VoicePool::refresh (int index) noexcept
 {
-    if (index < 0 || (size_t)index / 64 >= sounding.size())
+    if (index < 0 || (size_t) index / 64 >= sounding.size())
         return;
     const uint64_t bit = uint64_t { 1 } << (index % 64);
     if (voices.getUnchecked (index)->isVoiceActive())
-        sounding[(size_t)index / 64] |= bit;
+        sounding[(size_t) index / 64] |= bit;
     else
-        sounding[(size_t)index / 64] &= ~bit;
+        sounding[(size_t) index / 64] &= ~bit;
 }
 
 void VoicePool::refreshAll() noexcept
@@ -57,7 +57,7 @@ template <typename Body> void VoicePool::forEachSounding (Body&& body)
         uint64_t bits = sounding[word];
         while (bits != 0)
         {
-            const int index = (int)(word * 64) + lowestSetBit (bits);
+            const int index = (int) (word * 64) + lowestSetBit (bits);
             bits &= bits - 1;
             body (index);
         }
@@ -145,7 +145,7 @@ juce::SynthesiserVoice* VoicePool::findFreeVoice (juce::SynthesiserSound* soundT
         uint64_t free = ~sounding[word];
         while (free != 0)
         {
-            const int index = (int)(word * 64) + lowestSetBit (free);
+            const int index = (int) (word * 64) + lowestSetBit (free);
             free &= free - 1;
             if (index >= voices.size())
                 break;
