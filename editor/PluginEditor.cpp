@@ -49,38 +49,37 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
     const SectionColours rhythm { "684694", "E6DFF1", "8A61C1" };
     const SectionColours pitch { "0DAEB8", "A9E5E8", "0FC0C8" };
 
-    addStepper (tempoLabel, "TEMPO", tempoLookAndFeel, tempoSlider, tempoAttachment, id::tempo, rhythm);
-    addBox (feelLabel, "FEEL", feelLookAndFeel, feelBox, feelAttachment, id::feel, feelItems(), rhythm);
-    addStepper (timeSignatureTopLabel, "TIME SIGNATURE", timeSignatureTopLookAndFeel, timeSignatureTopSlider,
-                timeSignatureTopAttachment, id::timeSignatureTop, rhythm);
-    addStepper (timeSignatureBottomLabel, "/", timeSignatureBottomLookAndFeel, timeSignatureBottomSlider,
+    addStepper (tempoLabel, tempoLookAndFeel, tempoSlider, tempoAttachment, id::tempo, rhythm);
+    addBox (feelLabel, feelLookAndFeel, feelBox, feelAttachment, id::feel, feelItems(), rhythm);
+    addStepper (timeSignatureTopLabel, timeSignatureTopLookAndFeel, timeSignatureTopSlider, timeSignatureTopAttachment,
+                id::timeSignatureTop, rhythm);
+    addStepper (timeSignatureBottomLabel, timeSignatureBottomLookAndFeel, timeSignatureBottomSlider,
                 timeSignatureBottomAttachment, id::timeSignatureBottom, rhythm);
-    addBox (rudimentLabel, "RUDIMENT", rudimentLookAndFeel, rudimentBox, rudimentAttachment, id::rudiment, rudimentItems(),
-            rhythm);
-    addStepper (delayLabel, "DELAY", delayLookAndFeel, delaySlider, delayAttachment, id::delay, rhythm);
-    addStepper (repsLabel, "REPS", repsLookAndFeel, repsSlider, repsAttachment, id::reps, rhythm);
+    addBox (rudimentLabel, rudimentLookAndFeel, rudimentBox, rudimentAttachment, id::rudiment, rudimentItems(), rhythm);
+    addStepper (delayLabel, delayLookAndFeel, delaySlider, delayAttachment, id::delay, rhythm);
+    addStepper (repsLabel, repsLookAndFeel, repsSlider, repsAttachment, id::reps, rhythm);
 
-    addBox (rootLabel, "ROOT", rootLookAndFeel, rootBox, rootAttachment, id::root, rootItems(), pitch);
-    addStepper (octaveLabel, "OCTAVE", octaveLookAndFeel, octaveSlider, octaveAttachment, id::octave, pitch);
-    addBox (scaleLabel, "SCALE", scaleLookAndFeel, scaleBox, scaleAttachment, id::scale, scaleItems(), pitch);
-    addStepper (chaosLabel, "CHAOS", chaosLookAndFeel, chaosSlider, chaosAttachment, id::chaos, pitch);
+    addBox (rootLabel, rootLookAndFeel, rootBox, rootAttachment, id::root, rootItems(), pitch);
+    addStepper (octaveLabel, octaveLookAndFeel, octaveSlider, octaveAttachment, id::octave, pitch);
+    addBox (scaleLabel, scaleLookAndFeel, scaleBox, scaleAttachment, id::scale, scaleItems(), pitch);
+    addStepper (chaosLabel, chaosLookAndFeel, chaosSlider, chaosAttachment, id::chaos, pitch);
     // The attachment installed the parameter's own texts; these must come after it.
     showAsFractionPercent (chaosSlider);
-    addStepper (rangeLabel, "RANGE", rangeLookAndFeel, rangeSlider, rangeAttachment, id::range, pitch);
-    addStepper (voicesLabel, "VOICES", voicesLookAndFeel, voicesSlider, voicesAttachment, id::voices, pitch);
-    addStepper (offsetLabel, "OFFSET", offsetLookAndFeel, offsetSlider, offsetAttachment, id::offset, pitch);
+    addStepper (rangeLabel, rangeLookAndFeel, rangeSlider, rangeAttachment, id::range, pitch);
+    addStepper (voicesLabel, voicesLookAndFeel, voicesSlider, voicesAttachment, id::voices, pitch);
+    addStepper (offsetLabel, offsetLookAndFeel, offsetSlider, offsetAttachment, id::offset, pitch);
 
-    addKnob (attackLabel, "A", attackLookAndFeel, attackKnob, attackAttachment, id::attack, captionBlack);
-    addKnob (decayLabel, "D", decayLookAndFeel, decayKnob, decayAttachment, id::decay, captionBlack);
-    addKnob (sustainLabel, "S", sustainLookAndFeel, sustainKnob, sustainAttachment, id::sustain, captionBlack);
-    addKnob (releaseLabel, "R", releaseLookAndFeel, releaseKnob, releaseAttachment, id::release, captionBlack);
+    addKnob (attackLabel, attackLookAndFeel, attackKnob, attackAttachment, id::attack, captionBlack);
+    addKnob (decayLabel, decayLookAndFeel, decayKnob, decayAttachment, id::decay, captionBlack);
+    addKnob (sustainLabel, sustainLookAndFeel, sustainKnob, sustainAttachment, id::sustain, captionBlack);
+    addKnob (releaseLabel, releaseLookAndFeel, releaseKnob, releaseAttachment, id::release, captionBlack);
 
-    addKnob (pregainLabel, "PRE", pregainLookAndFeel, pregainKnob, pregainAttachment, id::pregain, captionLight);
-    addKnob (separationLabel, "SEP", separationLookAndFeel, separationKnob, separationAttachment, id::separation, captionLight);
+    addKnob (pregainLabel, pregainLookAndFeel, pregainKnob, pregainAttachment, id::pregain, captionLight);
+    addKnob (separationLabel, separationLookAndFeel, separationKnob, separationAttachment, id::separation, captionLight);
     showAsFractionPercent (separationKnob);
-    addKnob (mixLabel, "MIX", mixLookAndFeel, mixKnob, mixAttachment, id::mix, captionLight);
+    addKnob (mixLabel, mixLookAndFeel, mixKnob, mixAttachment, id::mix, captionLight);
     showAsFractionPercent (mixKnob);
-    addKnob (volumeLabel, "VOL", volumeLookAndFeel, volumeKnob, volumeAttachment, id::volume, captionLight);
+    addKnob (volumeLabel, volumeLookAndFeel, volumeKnob, volumeAttachment, id::volume, captionLight);
     showAsLevelPercent (volumeKnob);
 }
 
@@ -114,19 +113,19 @@ Velisto_v3AudioProcessorEditor::~Velisto_v3AudioProcessorEditor()
         control->setLookAndFeel (nullptr);
 }
 
-void Velisto_v3AudioProcessorEditor::addCaption (juce::Label& caption, const char* text, juce::Colour colour)
+void Velisto_v3AudioProcessorEditor::addCaption (juce::Label& caption, const char* parameterId, juce::Colour colour)
 {
+    // The control's label from the parameter table, in the window's capitals.
     addAndMakeVisible (caption);
-    caption.setText (text, juce::dontSendNotification);
+    caption.setText (juce::String (ParameterIds::spec (parameterId).label).toUpperCase(), juce::dontSendNotification);
     caption.setJustificationType (juce::Justification::centredLeft);
     caption.setFont (labelFont());
     caption.setColour (juce::Label::textColourId, colour);
 }
 
-void Velisto_v3AudioProcessorEditor::addStepper (juce::Label& caption, const char* captionText,
-                                                 std::unique_ptr<CustomSliderLAF>& look, CustomSlider& stepper,
-                                                 std::unique_ptr<SliderAttachment>& attachment, const char* parameterId,
-                                                 const SectionColours& colours)
+void Velisto_v3AudioProcessorEditor::addStepper (juce::Label& caption, std::unique_ptr<CustomSliderLAF>& look,
+                                                 CustomSlider& stepper, std::unique_ptr<SliderAttachment>& attachment,
+                                                 const char* parameterId, const SectionColours& colours)
 {
     addAndMakeVisible (stepper);
     stepper.setSliderStyle (juce::Slider::IncDecButtons);
@@ -137,11 +136,10 @@ void Velisto_v3AudioProcessorEditor::addStepper (juce::Label& caption, const cha
     look = std::make_unique<CustomSliderLAF> (colours.outline, colours.fill, colours.highlight);
     stepper.setLookAndFeel (look.get());
 
-    addCaption (caption, captionText, captionBlack);
+    addCaption (caption, parameterId, captionBlack);
 }
 
-void Velisto_v3AudioProcessorEditor::addBox (juce::Label& caption, const char* captionText,
-                                             std::unique_ptr<CustomComboBoxLAF>& look, juce::ComboBox& box,
+void Velisto_v3AudioProcessorEditor::addBox (juce::Label& caption, std::unique_ptr<CustomComboBoxLAF>& look, juce::ComboBox& box,
                                              std::unique_ptr<ComboBoxAttachment>& attachment, const char* parameterId,
                                              const juce::StringArray& items, const SectionColours& colours)
 {
@@ -152,13 +150,12 @@ void Velisto_v3AudioProcessorEditor::addBox (juce::Label& caption, const char* c
     look = std::make_unique<CustomComboBoxLAF> (colours.outline, colours.fill, colours.highlight);
     box.setLookAndFeel (look.get());
 
-    addCaption (caption, captionText, captionBlack);
+    addCaption (caption, parameterId, captionBlack);
 }
 
-void Velisto_v3AudioProcessorEditor::addKnob (juce::Label& caption, const char* captionText,
-                                              std::unique_ptr<CustomKnobLookAndFeel>& look, CustomKnob& knob,
-                                              std::unique_ptr<SliderAttachment>& attachment, const char* parameterId,
-                                              juce::Colour textColour)
+void Velisto_v3AudioProcessorEditor::addKnob (juce::Label& caption, std::unique_ptr<CustomKnobLookAndFeel>& look,
+                                              CustomKnob& knob, std::unique_ptr<SliderAttachment>& attachment,
+                                              const char* parameterId, juce::Colour textColour)
 {
     addAndMakeVisible (knob);
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -171,7 +168,7 @@ void Velisto_v3AudioProcessorEditor::addKnob (juce::Label& caption, const char* 
                                                     textColour);
     knob.setLookAndFeel (look.get());
 
-    addCaption (caption, captionText, textColour);
+    addCaption (caption, parameterId, textColour);
 }
 
 void Velisto_v3AudioProcessorEditor::paint (juce::Graphics& g)

@@ -59,14 +59,14 @@ private:
         const char* highlight;
     };
 
-    void addStepper (juce::Label& caption, const char* captionText, std::unique_ptr<CustomSliderLAF>& look, CustomSlider& stepper,
+    void addStepper (juce::Label& caption, std::unique_ptr<CustomSliderLAF>& look, CustomSlider& stepper,
                      std::unique_ptr<SliderAttachment>& attachment, const char* parameterId, const SectionColours& colours);
-    void addBox (juce::Label& caption, const char* captionText, std::unique_ptr<CustomComboBoxLAF>& look, juce::ComboBox& box,
+    void addBox (juce::Label& caption, std::unique_ptr<CustomComboBoxLAF>& look, juce::ComboBox& box,
                  std::unique_ptr<ComboBoxAttachment>& attachment, const char* parameterId, const juce::StringArray& items,
                  const SectionColours& colours);
-    void addKnob (juce::Label& caption, const char* captionText, std::unique_ptr<CustomKnobLookAndFeel>& look, CustomKnob& knob,
+    void addKnob (juce::Label& caption, std::unique_ptr<CustomKnobLookAndFeel>& look, CustomKnob& knob,
                   std::unique_ptr<SliderAttachment>& attachment, const char* parameterId, juce::Colour textColour);
-    void addCaption (juce::Label& caption, const char* text, juce::Colour colour);
+    void addCaption (juce::Label& caption, const char* parameterId, juce::Colour colour);
 
     Velisto_v3AudioProcessor& audioProcessor;
     juce::Image backgroundImage;

@@ -1,40 +1,56 @@
 #pragma once
 
-// String IDs of the plug-in's parameters, in the order hosts list them.
+#include "processor/ParameterTable.h"
+
+#include <array>
+#include <utility>
+
+// The parameters' IDs, as the code reads them: each the table's own string
+// (processor/ParameterTable.h), in the table's order.
 namespace ParameterIds
 {
 // A table, aligned by hand.
 // clang-format off
-    inline constexpr const char* tempo               = "Tempo";
-    inline constexpr const char* feel                = "Feel";
-    inline constexpr const char* timeSignatureTop    = "TimeSignatureTop";
-    inline constexpr const char* timeSignatureBottom = "TimeSignatureBottom";
-    inline constexpr const char* rudiment            = "Rudiment";
-    inline constexpr const char* delay               = "Delay";
-    inline constexpr const char* reps                = "Reps";
-    inline constexpr const char* root                = "Root";
-    inline constexpr const char* octave              = "Octave";
-    inline constexpr const char* scale               = "Scale";
-    inline constexpr const char* chaos               = "Chaos";
-    inline constexpr const char* range               = "Range";
-    inline constexpr const char* voices              = "Voices";
-    inline constexpr const char* offset              = "Offset";
-    inline constexpr const char* attack              = "Attack";
-    inline constexpr const char* decay               = "Decay";
-    inline constexpr const char* sustain             = "Sustain";
-    inline constexpr const char* release             = "Release";
-    inline constexpr const char* pregain             = "Pregain";
-    inline constexpr const char* separation          = "Separation";
-    inline constexpr const char* mix                 = "Mix";
-    inline constexpr const char* volume              = "Volume";
-
-    inline constexpr int count = 22;
-
-    // Every ID above, in the same order.
-    inline constexpr const char* all[count] = {
-        tempo, feel, timeSignatureTop, timeSignatureBottom, rudiment, delay, reps,
-        root, octave, scale, chaos, range, voices, offset,
-        attack, decay, sustain, release, pregain, separation, mix, volume
-    };
+    inline constexpr const char* tempo               = parameterTable[0].id;
+    inline constexpr const char* feel                = parameterTable[1].id;
+    inline constexpr const char* timeSignatureTop    = parameterTable[2].id;
+    inline constexpr const char* timeSignatureBottom = parameterTable[3].id;
+    inline constexpr const char* rudiment            = parameterTable[4].id;
+    inline constexpr const char* delay               = parameterTable[5].id;
+    inline constexpr const char* reps                = parameterTable[6].id;
+    inline constexpr const char* root                = parameterTable[7].id;
+    inline constexpr const char* octave              = parameterTable[8].id;
+    inline constexpr const char* scale               = parameterTable[9].id;
+    inline constexpr const char* chaos               = parameterTable[10].id;
+    inline constexpr const char* range               = parameterTable[11].id;
+    inline constexpr const char* voices              = parameterTable[12].id;
+    inline constexpr const char* offset              = parameterTable[13].id;
+    inline constexpr const char* attack              = parameterTable[14].id;
+    inline constexpr const char* decay               = parameterTable[15].id;
+    inline constexpr const char* sustain             = parameterTable[16].id;
+    inline constexpr const char* release             = parameterTable[17].id;
+    inline constexpr const char* pregain             = parameterTable[18].id;
+    inline constexpr const char* separation          = parameterTable[19].id;
+    inline constexpr const char* mix                 = parameterTable[20].id;
+    inline constexpr const char* volume              = parameterTable[21].id;
 // clang-format on
+
+inline constexpr int count = parameterCount;
+
+template <std::size_t... index> constexpr std::array<const char*, sizeof...(index)> idsOf (std::index_sequence<index...>)
+{
+    return { { parameterTable[index].id... } };
+}
+
+// Every ID, in the table's order.
+inline constexpr std::array<const char*, count> all = idsOf (std::make_index_sequence<count> {});
+
+// The table's entry of an ID above.
+inline const ParameterSpec& spec (const char* id)
+{
+    for (const auto& entry : parameterTable)
+        if (entry.id == id)
+            return entry;
+    return parameterTable[0]; // never: the code passes the constants above
+}
 }

@@ -23,48 +23,44 @@ void addChoice (Layout& layout, const char* id, const juce::StringArray& choices
 }
 }
 
+namespace
+{
+juce::StringArray textsOf (const ParameterSpec& spec)
+{
+    juce::StringArray texts;
+    for (int i = 0; i < spec.choiceCount; ++i)
+        texts.add (spec.choices[i]);
+    return texts;
+}
+}
+
 const juce::StringArray& feelChoices()
 {
-    static const juce::StringArray choices { "0.5x", "1x", "2x" };
+    static const juce::StringArray choices = textsOf (ParameterIds::spec (ParameterIds::feel));
     return choices;
 }
 
 const juce::StringArray& rootChoices()
 {
-    static const juce::StringArray choices { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B" };
+    static const juce::StringArray choices = textsOf (ParameterIds::spec (ParameterIds::root));
     return choices;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    namespace id = ParameterIds;
     Layout layout;
-
-    // A table, aligned by hand.
-    // clang-format off
-    addFloat  (layout, id::tempo, 1.0f, 999.0f, 1.0f, 100.0f);
-    addChoice (layout, id::feel, feelChoices(), 1);
-    addInt    (layout, id::timeSignatureTop, 1, 32, 4);
-    addInt    (layout, id::timeSignatureBottom, 1, 32, 4);
-    addInt    (layout, id::rudiment, 1, 19, 1);
-    addInt    (layout, id::delay, 1, 32, 2);
-    addInt    (layout, id::reps, 1, 32, 1);
-    addChoice (layout, id::root, rootChoices(), 0);
-    addInt    (layout, id::octave, 2, 8, 5);
-    addInt    (layout, id::scale, 1, 16, 1);
-    addFloat  (layout, id::chaos, 0.0f, 1.0f, 0.01f, 0.75f);
-    addInt    (layout, id::range, -4, 4, 2);
-    addInt    (layout, id::voices, 1, 5, 2);
-    addInt    (layout, id::offset, 0, 31, 1);
-    addFloat  (layout, id::attack, 0.01f, 1.0f, 0.01f, 0.01f);
-    addFloat  (layout, id::decay, 0.01f, 1.0f, 0.01f, 0.1f);
-    addFloat  (layout, id::sustain, 0.0f, 1.0f, 0.01f, 1.0f);
-    addFloat  (layout, id::release, 0.01f, 5.0f, 0.01f, 0.8f);
-    addFloat  (layout, id::pregain, -1.0f, 1.0f, 0.01f, 0.0f);
-    addFloat  (layout, id::separation, 0.0f, 1.0f, 0.01f, 0.5f);
-    addFloat  (layout, id::mix, 0.0f, 1.0f, 0.01f, 0.5f);
-    addFloat  (layout, id::volume, -1.0f, 1.0f, 0.01f, 0.0f);
-    // clang-format on
-
+    for (const auto& spec : parameterTable)
+    {
+        switch (spec.kind)
+        {
+            case ParameterSpec::Kind::Float:
+                addFloat (layout, spec.id, spec.minimum, spec.maximum, spec.step, spec.defaultValue);
+                break;
+            case ParameterSpec::Kind::Int:
+                addInt (layout, spec.id, (int) spec.minimum, (int) spec.maximum, (int) spec.defaultValue);
+                break;
+            case ParameterSpec::Kind::Choice: addChoice (layout, spec.id, textsOf (spec), (int) spec.defaultValue); break;
+        }
+    }
     return layout;
 }

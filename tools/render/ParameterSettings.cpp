@@ -1,4 +1,5 @@
 #include "tools/render/ParameterSettings.h"
+#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
 #include "tools/host/PluginHost.h"
 
@@ -71,32 +72,36 @@ juce::String ParameterSettings::describeControls() const
         return value == std::floor (value) ? juce::String ((int) value) : juce::String (value, 2);
     };
     juce::String text;
-    for (auto* p : catalogue->processor.getParameters().processor.getParameters())
+    for (const auto& spec : parameterTable)
     {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (parameter == nullptr)
-            continue;
-        const auto& range = parameter->getNormalisableRange();
-        const float defaultPlain = range.convertFrom0to1 (parameter->getDefaultValue());
+        const juce::String unit = spec.unit;
         juce::String values, defaultText;
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+        if (spec.kind == ParameterSpec::Kind::Choice)
         {
-            values = choice->choices.joinIntoString (", ") + " (or 0 ... " + juce::String (choice->choices.size() - 1) + ")";
-            defaultText = choice->choices[juce::roundToInt (defaultPlain)];
+            juce::StringArray choices;
+            for (int i = 0; i < spec.choiceCount; ++i)
+                choices.add (spec.choices[i]);
+            values = choices.joinIntoString (", ") + " (or 0 ... " + juce::String (spec.choiceCount - 1) + ")";
+            defaultText = choices[juce::roundToInt (spec.defaultValue)];
         }
         else
         {
-            values = plainText (range.start) + " ... " + plainText (range.end);
-            if (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr)
+            // Percentages are set as shares of 1 (--set Mix=0.5 is 50 %).
+            values = plainText (spec.minimum) + " ... " + plainText (spec.maximum);
+            if (unit.isNotEmpty())
+                values << " " << (unit == "%" ? juce::String ("(0 ... 100 %)") : unit);
+            if (spec.kind == ParameterSpec::Kind::Int)
                 values << ", whole numbers";
-            else if (range.interval > 0.0f)
-                values << " in steps of " << plainText (range.interval);
-            defaultText = plainText (defaultPlain);
+            else if (spec.step > 0.0f)
+                values << " in steps of " << plainText (spec.step);
+            defaultText = plainText (spec.defaultValue);
         }
-        // At least two spaces between the columns, as help2man reads them.
-        const auto id = parameter->getParameterID();
+        // At least two spaces between the columns, as help2man reads them;
+        // the control's name in the window and what it does on the next line.
+        const juce::String id = spec.id;
         text << "  " << id << juce::String::repeatedString (" ", juce::jmax (2, 21 - id.length())) << values
-             << juce::String::repeatedString (" ", juce::jmax (2, 34 - values.length())) << "default " << defaultText << "\n";
+             << juce::String::repeatedString (" ", juce::jmax (2, 44 - values.length())) << "default " << defaultText << "\n"
+             << juce::String::repeatedString (" ", 23) << spec.label << ": " << spec.description << "\n";
     }
     return text;
 }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+
+// Every parameter, declared once, in the order hosts list them: the parameter
+// layout, the IDs the code reads them by, and velisto-render's help derive
+// from this table. The IDs, ranges, defaults and order are what hosts and
+// saved projects know the plug-in by: they never change.
+struct ParameterSpec
+{
+    enum class Kind
+    {
+        Float,
+        Int,
+        Choice
+    };
+
+    const char* id; // also the name hosts show
+    Kind kind;
+    float minimum, maximum, step, defaultValue; // plain values; a choice's are indices
+    const char* label;                          // the editor's caption, as a musician names the control
+    const char* unit;                           // of the plain value; empty when it has none
+    const char* description;                    // one line for musicians
+    const char* const* choices = nullptr;       // a choice's texts
+    int choiceCount = 0;
+};
+
+inline constexpr const char* feelChoiceTexts[] = { "0.5x", "1x", "2x" };
+inline constexpr const char* rootChoiceTexts[] = { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B" };
+
+// clang-format off
+inline constexpr ParameterSpec parameterTable[] = {
+    { "Tempo", ParameterSpec::Kind::Float, 1, 999, 1, 100, "Tempo", "bpm",
+      "the answer's tempo; follows the session's tempo whenever that changes" },
+    { "Feel", ParameterSpec::Kind::Choice, 0, 2, 1, 1, "Feel", "",
+      "half time, normal or double time: at 1x a step is an eighth note in 4/4", feelChoiceTexts, 3 },
+    { "TimeSignatureTop", ParameterSpec::Kind::Int, 1, 32, 1, 4, "Time signature", "beats",
+      "beats per bar: a cycle of the answer has twice as many steps" },
+    { "TimeSignatureBottom", ParameterSpec::Kind::Int, 1, 32, 1, 4, "/", "",
+      "the beat's note value: a step is half of it" },
+    { "Rudiment", ParameterSpec::Kind::Int, 1, 19, 1, 1, "Rudiment", "",
+      "the drum rudiment whose strokes place the notes; 19 gives every voice its own" },
+    { "Delay", ParameterSpec::Kind::Int, 1, 32, 1, 2, "Delay", "beats",
+      "how long Velisto listens before the answer starts" },
+    { "Reps", ParameterSpec::Kind::Int, 1, 32, 1, 1, "Reps", "cycles",
+      "how many silent cycles the answer plays through before it stops" },
+    { "Root", ParameterSpec::Kind::Choice, 0, 11, 1, 0, "Root", "",
+      "the key the answer's notes come from", rootChoiceTexts, 12 },
+    { "Octave", ParameterSpec::Kind::Int, 2, 8, 1, 5, "Octave", "",
+      "where the answer starts: the root in this octave (5 with C: middle C, MIDI 60)" },
+    { "Scale", ParameterSpec::Kind::Int, 1, 16, 1, 1, "Scale", "",
+      "the scale the answer's notes come from" },
+    { "Chaos", ParameterSpec::Kind::Float, 0, 1, 0.01f, 0.75f, "Chaos", "%",
+      "how often a note is picked at random instead of in scale order" },
+    { "Range", ParameterSpec::Kind::Int, -4, 4, 1, 2, "Range", "octaves",
+      "how many octaves of the scale the answer uses, up from the start (down below 0)" },
+    { "Voices", ParameterSpec::Kind::Int, 1, 5, 1, 2, "Voices", "",
+      "how many answering voices" },
+    { "Offset", ParameterSpec::Kind::Int, 0, 31, 1, 1, "Offset", "steps",
+      "how many steps each voice enters after the one before, as in a round" },
+    { "Attack", ParameterSpec::Kind::Float, 0.01f, 1, 0.01f, 0.01f, "A", "s",
+      "each note's attack" },
+    { "Decay", ParameterSpec::Kind::Float, 0.01f, 1, 0.01f, 0.1f, "D", "s",
+      "each note's decay to the sustain level" },
+    { "Sustain", ParameterSpec::Kind::Float, 0, 1, 0.01f, 1, "S", "",
+      "the level each note holds (1 is full)" },
+    { "Release", ParameterSpec::Kind::Float, 0.01f, 5, 0.01f, 0.8f, "R", "s",
+      "each note's release" },
+    { "Pregain", ParameterSpec::Kind::Float, -1, 1, 0.01f, 0, "Pre", "",
+      "the track's level going in: 0 leaves it, -1 is silence, 0.5 +9 dB, 1 +18 dB" },
+    { "Separation", ParameterSpec::Kind::Float, 0, 1, 0.01f, 0.5f, "Sep", "%",
+      "how widely the voices are spread across the stereo field" },
+    { "Mix", ParameterSpec::Kind::Float, 0, 1, 0.01f, 0.5f, "Mix", "%",
+      "at 50 % the track and the answer both at full level; towards 0 the answer fades" },
+    { "Volume", ParameterSpec::Kind::Float, -1, 1, 0.01f, 0, "Vol", "",
+      "the output level by the same law as Pre (shown as 0 to 100 %, 50 % leaves it)" },
+};
+// clang-format on
+
+inline constexpr int parameterCount = (int) (sizeof (parameterTable) / sizeof (parameterTable[0]));
