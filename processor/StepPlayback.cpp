@@ -1,5 +1,5 @@
 // The clock part of a block: capture recording, due steps, and the cycle's end.
-#include "processor/PluginProcessor.h"
+#include "processor/Engine.h"
 #include "processor/ParameterIds.h"
 #include "sequencer/CycleClock.h"
 #include "sequencer/Generator.h"
@@ -14,31 +14,31 @@ constexpr float noteOnVelocity = 1.0f;
 constexpr int firstVoiceChannel = 1;
 constexpr int lastVoiceChannel = 5;
 
-// Live parameter values for the generator, read at the moment it asks.
-class LiveGeneratorParameters : public ParameterSource
+// The block's settings for the generator.
+class BlockGeneratorParameters : public ParameterSource
 {
 public:
-    explicit LiveGeneratorParameters (const Velisto_v3AudioProcessor& p) : processor (p) { }
+    explicit BlockGeneratorParameters (const Engine::Settings& s) : settings (s) { }
 
     float get (GeneratorParam id) const override
     {
         switch (id)
         {
-            case GeneratorParam::TimeSignatureTop: return processor.readParameter (ParameterIds::timeSignatureTop);
-            case GeneratorParam::Root: return processor.readParameter (ParameterIds::root);
-            case GeneratorParam::Octave: return processor.readParameter (ParameterIds::octave);
-            case GeneratorParam::Range: return processor.readParameter (ParameterIds::range);
-            case GeneratorParam::Scale: return processor.readParameter (ParameterIds::scale);
-            case GeneratorParam::Voices: return processor.readParameter (ParameterIds::voices);
-            case GeneratorParam::Rudiment: return processor.readParameter (ParameterIds::rudiment);
-            case GeneratorParam::Chaos: return processor.readParameter (ParameterIds::chaos);
-            case GeneratorParam::Offset: return processor.readParameter (ParameterIds::offset);
+            case GeneratorParam::TimeSignatureTop: return settings (ParameterIds::timeSignatureTop);
+            case GeneratorParam::Root: return settings (ParameterIds::root);
+            case GeneratorParam::Octave: return settings (ParameterIds::octave);
+            case GeneratorParam::Range: return settings (ParameterIds::range);
+            case GeneratorParam::Scale: return settings (ParameterIds::scale);
+            case GeneratorParam::Voices: return settings (ParameterIds::voices);
+            case GeneratorParam::Rudiment: return settings (ParameterIds::rudiment);
+            case GeneratorParam::Chaos: return settings (ParameterIds::chaos);
+            case GeneratorParam::Offset: return settings (ParameterIds::offset);
         }
         return 0.0f;
     }
 
 private:
-    const Velisto_v3AudioProcessor& processor;
+    const Engine::Settings& settings;
 };
 
 class JuceRandomSource : public RandomSource
@@ -53,7 +53,7 @@ private:
 };
 }
 
-CycleClock::Timing Velisto_v3AudioProcessor::clockTiming() const
+CycleClock::Timing Engine::clockTiming() const
 {
     CycleClock::Timing timing;
     timing.tempo = readParameter (ParameterIds::tempo);
@@ -65,19 +65,19 @@ CycleClock::Timing Velisto_v3AudioProcessor::clockTiming() const
     return timing;
 }
 
-void Velisto_v3AudioProcessor::runStepPlayback (juce::AudioBuffer<float>& buffer, int n)
+void Engine::runStepPlayback (juce::AudioBuffer<float>& buffer, int inputChannels, int n)
 {
-    recordCapture (buffer, n);
+    recordCapture (buffer, inputChannels, n);
     clock.runBlock (n, clockTiming(), *this);
 }
 
-void Velisto_v3AudioProcessor::recordCapture (juce::AudioBuffer<float>& buffer, int n)
+void Engine::recordCapture (juce::AudioBuffer<float>& buffer, int inputChannels, int n)
 {
-    const int channels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int channels = std::min (inputChannels, buffer.getNumChannels());
     captureRecorder.record (buffer.getArrayOfReadPointers(), channels, n);
 }
 
-void Velisto_v3AudioProcessor::stepDue (int step)
+void Engine::stepDue (int step)
 {
     // Every voice takes this timbre for the notes it starts from now on; they
     // read it when they start one, so it is handed over once, not to each.
@@ -115,7 +115,7 @@ void Velisto_v3AudioProcessor::stepDue (int step)
     noteDisplay.raiseStepFired();
 }
 
-void Velisto_v3AudioProcessor::cycleEnded()
+void Engine::cycleEnded()
 {
     if (clock.isDelayCycle())
         analysis.dropOldestHistoryEntry();
@@ -125,14 +125,14 @@ void Velisto_v3AudioProcessor::cycleEnded()
     beginCycle (stopped);
 }
 
-MelodyGrid Velisto_v3AudioProcessor::generateMelody()
+MelodyGrid Engine::generateMelody()
 {
-    LiveGeneratorParameters params (*this);
+    BlockGeneratorParameters params (*settings);
     JuceRandomSource random (sequencerRandom);
     return ::generateMelody (params, random);
 }
 
-void Velisto_v3AudioProcessor::captureTimbre()
+void Engine::captureTimbre()
 {
     float* const* cut = timbreScratch.getArrayOfWritePointers();
     if (! captureRecorder.captureTimbre (cut))
@@ -150,7 +150,7 @@ void Velisto_v3AudioProcessor::captureTimbre()
     startTimbreView();
 }
 
-void Velisto_v3AudioProcessor::startTimbreView()
+void Engine::startTimbreView()
 {
     auto& view = noteDisplay.viewForWriting();
     if (timbreViewChannel >= 0)
@@ -167,7 +167,7 @@ void Velisto_v3AudioProcessor::startTimbreView()
     timbreViewChannel = 0;
 }
 
-void Velisto_v3AudioProcessor::makeDueTimbreView()
+void Engine::makeDueTimbreView()
 {
     if (timbreViewChannel < 0)
         return;
@@ -187,13 +187,13 @@ void Velisto_v3AudioProcessor::makeDueTimbreView()
     }
 }
 
-void Velisto_v3AudioProcessor::startCycle()
+void Engine::startCycle()
 {
     const bool stopped = clock.startCycle ((int) readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
     beginCycle (stopped);
 }
 
-void Velisto_v3AudioProcessor::beginCycle (bool clockStopped)
+void Engine::beginCycle (bool clockStopped)
 {
     if (clockStopped)
     {
@@ -209,7 +209,7 @@ void Velisto_v3AudioProcessor::beginCycle (bool clockStopped)
     captureRecorder.beginCycle (clock.captureLength(), clock.isDelayCycle());
 }
 
-void Velisto_v3AudioProcessor::startListening()
+void Engine::startListening()
 {
     // The clock has just started: nothing of its delay cycle has been
     // recorded yet, so the capture takes the cycle's new length.
@@ -217,7 +217,7 @@ void Velisto_v3AudioProcessor::startListening()
     captureRecorder.setCycleLength (clock.captureLength());
 }
 
-void Velisto_v3AudioProcessor::voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree)
+void Engine::voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree)
 {
     // A free voice was given the pan of the note's row just before it; one
     // taken from another note keeps the pan it had.

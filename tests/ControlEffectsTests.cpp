@@ -68,7 +68,7 @@ Played play (Settings settings, double tempo = 120.0, double sung = 8.0, double 
     PlayedNoteList list;
     std::array<PlayedNoteEvent, 512> events;
     played.output = direct.run (played.input, [&] (int) {
-        for (int n; (n = direct.processor.getPlayedNotes().read (events.data(), (int) events.size())) > 0;)
+        for (int n; (n = direct.processor.getEngine().getPlayedNotes().read (events.data(), (int) events.size())) > 0;)
             list.add (events.data(), n);
     });
     played.notes = list.notes (played.input.getNumSamples());

@@ -21,7 +21,7 @@ int64_t stopTime (DirectProcessor& direct, const juce::AudioBuffer<float>& input
     direct.run (input, [&] (int start) {
         if (everyBlock)
             everyBlock (start);
-        const bool running = direct.processor.isClockRunning();
+        const bool running = direct.processor.getEngine().isClockRunning();
         if (wasRunning && ! running && stoppedAfter < 0)
             stoppedAfter = start + block;
         wasRunning = running;
@@ -33,25 +33,25 @@ int64_t stopTime (DirectProcessor& direct, const juce::AudioBuffer<float>& input
 TEST (CycleClock, DefaultTimingAtOneHundredBeatsPerMinute)
 {
     DirectProcessor direct (rate, block);
-    EXPECT_FALSE (direct.processor.isClockRunning());
-    EXPECT_TRUE (direct.processor.isDelayPhase());
-    EXPECT_EQ (direct.processor.getCycleSteps(), 4);
-    EXPECT_EQ (direct.processor.getStepSamples(), 13230);
-    EXPECT_EQ (direct.processor.getCaptureLength(), 4 * 13230 + 4096);
+    EXPECT_FALSE (direct.processor.getEngine().isClockRunning());
+    EXPECT_TRUE (direct.processor.getEngine().isDelayPhase());
+    EXPECT_EQ (direct.processor.getEngine().getCycleSteps(), 4);
+    EXPECT_EQ (direct.processor.getEngine().getStepSamples(), 13230);
+    EXPECT_EQ (direct.processor.getEngine().getCaptureLength(), 4 * 13230 + 4096);
 
     auto input = Signals::harmonicTone (220.0, 3.0, rate, 2);
     bool sawPlayCycle = false;
     direct.run (input, [&] (int) {
-        if (! direct.processor.isDelayPhase() && ! sawPlayCycle)
+        if (! direct.processor.getEngine().isDelayPhase() && ! sawPlayCycle)
         {
             sawPlayCycle = true;
-            EXPECT_EQ (direct.processor.getCycleSteps(), 8);
-            EXPECT_EQ (direct.processor.getCaptureLength(), 8 * 13230 + 4096);
-            EXPECT_EQ (direct.processor.getMelodyGrid().rowLength(), 8);
+            EXPECT_EQ (direct.processor.getEngine().getCycleSteps(), 8);
+            EXPECT_EQ (direct.processor.getEngine().getCaptureLength(), 8 * 13230 + 4096);
+            EXPECT_EQ (direct.processor.getEngine().getMelodyGrid().rowLength(), 8);
         }
     });
     EXPECT_TRUE (sawPlayCycle);
-    EXPECT_EQ (direct.processor.getCycleDrift(), 0);
+    EXPECT_EQ (direct.processor.getEngine().getCycleDrift(), 0);
 }
 
 TEST (CycleClock, MelodyStopsAfterRepsCyclesWithoutPitch)
@@ -71,11 +71,11 @@ TEST (CycleClock, MelodyStopsAfterRepsCyclesWithoutPitch)
 
         const int64_t expected = clockStart + delayCycle + (2 + reps) * playCycle;
         EXPECT_EQ (stopTime (direct, input), expected);
-        EXPECT_TRUE (direct.processor.isDelayPhase());
-        EXPECT_EQ (direct.processor.getRepeatCount(), 0);
+        EXPECT_TRUE (direct.processor.getEngine().isDelayPhase());
+        EXPECT_EQ (direct.processor.getEngine().getRepeatCount(), 0);
         EXPECT_FALSE (direct.processor.getNoteDisplayData().isStepFired());
-        EXPECT_EQ (direct.processor.getMelodyGrid().rowLength(), 64);
-        EXPECT_EQ (direct.processor.getMelodyGrid().cell (1, 0), MelodyGrid::Stop);
+        EXPECT_EQ (direct.processor.getEngine().getMelodyGrid().rowLength(), 64);
+        EXPECT_EQ (direct.processor.getEngine().getMelodyGrid().cell (1, 0), MelodyGrid::Stop);
     }
 }
 
@@ -87,7 +87,7 @@ TEST (CycleClock, PitchOnlyInTheWindowThatStartedTheClockLeadsNoPlayCycle)
 
     bool playCycleSeen = false;
     const int64_t stopped = stopTime (direct, input, [&] (int64_t) {
-        playCycleSeen |= ! direct.processor.isDelayPhase();
+        playCycleSeen |= ! direct.processor.getEngine().isDelayPhase();
     });
     EXPECT_EQ (stopped, 512 + quantised (4 * 13230));
     EXPECT_FALSE (playCycleSeen);
@@ -108,7 +108,7 @@ TEST (CycleClock, LoweringRepsMidMelodyStopsAtTheNextStartOfCycle)
         // After the first cycle without pitch has ended (repeat count 1), lower Reps to 1.
         if (start + block == firstSilentEnd + quantised (playCycle / 2) && ++lowered)
         {
-            EXPECT_EQ (direct.processor.getRepeatCount(), 1);
+            EXPECT_EQ (direct.processor.getEngine().getRepeatCount(), 1);
             direct.set ("Reps", 1.0f);
         }
     });
@@ -131,15 +131,15 @@ TEST (CycleClock, ACycleWithPitchKeepsTheMelodyGoingAndAPauseRestartsWithADelayC
     bool wasRunning = false;
     int64_t restartBlock = -1;
     direct.run (input, [&] (int start) {
-        const bool running = direct.processor.isClockRunning();
+        const bool running = direct.processor.getEngine().isClockRunning();
         if (running && ! wasRunning)
         {
             ++starts;
             if (starts == 2)
             {
                 restartBlock = start;
-                EXPECT_TRUE (direct.processor.isDelayPhase());
-                EXPECT_EQ (direct.processor.getCycleSteps(), 4);
+                EXPECT_TRUE (direct.processor.getEngine().isDelayPhase());
+                EXPECT_EQ (direct.processor.getEngine().getCycleSteps(), 4);
             }
         }
         wasRunning = running;
@@ -155,11 +155,11 @@ TEST (StepTiming, DriftOfAnUnevenStepIsAddedToTheCycle)
     direct.set ("Tempo", 110.0f);
     direct.playHead.bpm = 110.0;
     direct.processor.prepareToPlay (rate, block);
-    EXPECT_EQ (direct.processor.getStepSamples(), 12027);
+    EXPECT_EQ (direct.processor.getEngine().getStepSamples(), 12027);
 
     auto input = Signals::harmonicTone (220.0, 2.0, rate, 2);
     direct.run (input);
-    EXPECT_EQ (direct.processor.getCycleDrift(), 2);
+    EXPECT_EQ (direct.processor.getEngine().getCycleDrift(), 2);
 }
 
 // A brief dip of the Tempo (as an automation lane draws one) late in a cycle:
@@ -193,9 +193,9 @@ TEST (CycleClock, TheCycleEndFollowsATempoChangeWithinOneStep)
         int64_t previousPosition = -1;
         std::vector<std::pair<int64_t, int>> cycleStarts; // (block start, step length)
         direct.run (input, [&] (int start) {
-            const int64_t position = direct.processor.getCyclePosition();
+            const int64_t position = direct.processor.getEngine().getCyclePosition();
             if (position < previousPosition)
-                cycleStarts.push_back ({ start, direct.processor.getStepSamples() });
+                cycleStarts.push_back ({ start, direct.processor.getEngine().getStepSamples() });
             previousPosition = position;
             if (next < c.changes.size() && start + block >= (int64_t) (c.changes[next].at * rate))
             {

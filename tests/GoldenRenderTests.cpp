@@ -110,7 +110,7 @@ juce::String fingerprint (const GoldenCase& c)
 {
     const auto input = c.input (c.rate);
     DirectProcessor direct (c.rate, c.block, 2);
-    direct.processor.setSequencerSeed (c.seed);
+    direct.processor.getEngine().setSequencerSeed (c.seed);
     direct.playHead.bpm = c.bpm;
     for (const auto& s : c.settings)
         direct.set (s.id, s.value);

@@ -98,14 +98,14 @@ TEST (HostStress, BlocksLongerThanPreparedPlayAsPreparedSizeBlocks)
     const auto input = Signals::sungNotes ({ 67, 71, 69 }, 0.8, 0.1, 8.0, 44100.0, 2, true);
     auto render = [&] (int block, juce::AudioBuffer<float>& timbre, int& note) {
         DirectProcessor direct (44100.0, 512, 2);
-        direct.processor.setSequencerSeed (99);
+        direct.processor.getEngine().setSequencerSeed (99);
         direct.set ("Voices", 5.0f);
         direct.set ("Octave", 3.0f);
         direct.block = block;
         std::vector<int> notes;
-        auto output = direct.run (input, [&] (int) { notes.push_back (direct.processor.getTimbreNote()); });
-        timbre.makeCopyOf (direct.processor.getTimbreSample());
-        note = direct.processor.getTimbreNote();
+        auto output = direct.run (input, [&] (int) { notes.push_back (direct.processor.getEngine().getTimbreNote()); });
+        timbre.makeCopyOf (direct.processor.getEngine().getTimbreSample());
+        note = direct.processor.getEngine().getTimbreNote();
         return output;
     };
     juce::AudioBuffer<float> expectedTimbre;

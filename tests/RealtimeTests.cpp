@@ -40,7 +40,7 @@ Totals runSession (const Session& session)
                      : session.input == Input::demo    ? Signals::demoPhrase (session.rate, 2)
                                                        : Signals::sungNotes ({ 79, 83, 81 }, 0.9, 0.12, 12.0, session.rate, 2, true);
     DirectProcessor direct (session.rate, session.block, 2);
-    direct.processor.setSequencerSeed (99);
+    direct.processor.getEngine().setSequencerSeed (99);
     for (auto [id, value] : session.settings)
         direct.set (id, value);
 
@@ -183,9 +183,9 @@ TEST (InstanceMemory, SlowestCyclesAtTheHighestRateStayBounded)
                     buffer.setSample (ch, i, 0.3f * (float) (std::sin (6.283185307 * phase) + 0.3 * std::sin (12.56637 * phase)));
             direct.processor.processBlock (buffer, midi);
         }
-        EXPECT_TRUE (direct.processor.isClockRunning());
-        EXPECT_EQ (direct.processor.getStepSamples(), 92160000);
-        EXPECT_EQ (direct.processor.getCaptureLength(), 64LL * 92160000 + 4096);
+        EXPECT_TRUE (direct.processor.getEngine().isClockRunning());
+        EXPECT_EQ (direct.processor.getEngine().getStepSamples(), 92160000);
+        EXPECT_EQ (direct.processor.getEngine().getCaptureLength(), 64LL * 92160000 + 4096);
     }
     // An instance needs about 24 MB at the highest rates (the loop search's
     // transform and the stored renditions' arena are the most of it); the 20 s

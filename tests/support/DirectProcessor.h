@@ -16,7 +16,7 @@ struct DirectProcessor
         processor.setPlayHead (&playHead);
         processor.setRateAndBufferSizeDetails (rate, blockSize);
         processor.prepareToPlay (rate, blockSize);
-        processor.setSequencerSeed (testSeed());
+        processor.getEngine().setSequencerSeed (testSeed());
     }
 
     void set (const char* id, float plainValue)

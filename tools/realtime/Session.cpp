@@ -32,7 +32,7 @@ Session::Session (double sampleRate, int blockSize, int channelCount, double hos
 {
     playHead.bpm = hostTempo;
     processor.setBusesLayout (PluginHost::layoutFor (channels));
-    processor.setSequencerSeed (seed);
+    processor.getEngine().setSequencerSeed (seed);
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
