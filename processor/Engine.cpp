@@ -72,7 +72,6 @@ Engine::Engine()
     }
     synth.addSound (new SynthSound());
     synth.reserveVoiceRecord();
-    synth.setStartListener (this);
 
     // Sized here so that no capture ever allocates on the audio thread.
     timbreScratch.setSize (captureChannels, timbreSamples);

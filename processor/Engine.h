@@ -28,8 +28,7 @@
 // prepare and process are the audio thread's (process takes no lock and
 // never allocates); the accessors marked so are safe from any thread, the
 // others are for tests and tools between blocks.
-class Engine : private VoicePool::StartListener,
-               private CycleClock::Listener
+class Engine : private CycleClock::Listener
 {
 public:
     // The controls' plain values for one block, in the parameter table's order.
@@ -108,7 +107,6 @@ private:
     void startListening();
     MelodyGrid generateMelody();
     void captureTimbre();
-    void voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree) override;
 
     const Settings* settings = nullptr; // the block's (or prepare's), while in use
 
@@ -153,13 +151,8 @@ private:
     void startTimbreView();
     void makeDueTimbreView();
 
-    RenditionCache renditions;          // the voices' resampled, looped sounds, shared
-    RenditionCache::Source voiceSource; // the timbre the voices start their notes with
-    struct PendingPan
-    {
-        int row = 0, voiceCount = 0;
-        float separation = 0.0f;
-    } pendingPan;                                  // of the note being started
+    RenditionCache renditions;                     // the voices' resampled, looped sounds, shared
+    RenditionCache::Source voiceSource;            // the timbre the voices start their notes with
     juce::AudioBuffer<float> voiceScratch;         // one render buffer for all voices
     SynthVoice::EnvelopeSettings envelopeSettings; // the voices' envelope, set every rendered block
     VoicePool synth;

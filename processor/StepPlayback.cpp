@@ -1,12 +1,13 @@
-// The clock part of a block: capture recording, due steps, and the cycle's end.
+// The engine's clock part of a block: capture recording, due steps, and the cycle's end.
 #include "processor/Engine.h"
 #include "processor/ParameterIds.h"
 #include "sequencer/CycleClock.h"
 #include "sequencer/Generator.h"
-
 #include "sequencer/StepTiming.h"
 #include "synth/LevelLaw.h"
 #include "synth/SynthVoice.h"
+
+#include <limits>
 
 namespace
 {
@@ -93,10 +94,11 @@ void Engine::stepDue (int step)
             if (cell >= 0)
             {
                 synth.allNotesOff (k, true);
-                // Every free voice would take this pan; only the one that
-                // takes the note ever plays with it (see voiceTakesNote).
-                pendingPan = { k, (int) readParameter (ParameterIds::voices), readParameter (ParameterIds::separation) };
-                synth.noteOn (k, cell, noteOnVelocity);
+                // The row's place in the stereo field, for a free voice that
+                // takes the note (one taken from another note keeps its own).
+                const float pan = voicePan ((int) readParameter (ParameterIds::voices), k,
+                                            readParameter (ParameterIds::separation), std::numeric_limits<float>::quiet_NaN());
+                synth.noteOn (k, cell, noteOnVelocity, pan);
                 playedNotes.noteStarted (samplesSincePrepare, k, cell);
                 noteDisplay.setVoiceNoteClass (k - 1, cell % 12);
             }
@@ -215,13 +217,4 @@ void Engine::startListening()
     // recorded yet, so the capture takes the cycle's new length.
     clock.startListening (clockTiming());
     captureRecorder.setCycleLength (clock.captureLength());
-}
-
-void Engine::voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree)
-{
-    // A free voice was given the pan of the note's row just before it; one
-    // taken from another note keeps the pan it had.
-    if (wasFree)
-        if (auto* synthVoice = dynamic_cast<SynthVoice*> (&voice))
-            synthVoice->pan = voicePan (pendingPan.voiceCount, pendingPan.row, pendingPan.separation, synthVoice->pan);
 }

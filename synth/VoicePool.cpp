@@ -1,4 +1,5 @@
 #include "synth/VoicePool.h"
+#include "synth/SynthVoice.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ template <typename Body> void VoicePool::forEachSounding (Body&& body)
     }
 }
 
-void VoicePool::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+void VoicePool::noteOn (int midiChannel, int midiNoteNumber, float velocity, float panOfAFreeVoice)
 {
     for (auto* sound : sounds)
     {
@@ -83,8 +84,9 @@ void VoicePool::noteOn (int midiChannel, int midiNoteNumber, float velocity)
                 });
 
             auto* voice = findFreeVoice (sound, midiChannel, midiNoteNumber, isNoteStealingEnabled());
-            if (voice != nullptr && startListener != nullptr)
-                startListener->voiceTakesNote (*voice, ! voice->isVoiceActive());
+            if (voice != nullptr && ! voice->isVoiceActive() && ! std::isnan (panOfAFreeVoice))
+                if (auto* synthVoice = dynamic_cast<SynthVoice*> (voice))
+                    synthVoice->pan = panOfAFreeVoice;
             startVoice (voice, sound, midiChannel, midiNoteNumber, velocity);
             refresh (indexOf (voice));
         }

@@ -2,7 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // The framework's synthesiser with its note handling and voice stealing exactly
@@ -23,16 +25,13 @@ public:
     // off the audio thread.
     void reserveVoiceRecord();
 
-    // Told which voice takes a note, just before it starts it, and whether
-    // it was free (or is taken from another note).
-    struct StartListener
+    // Starts a note with its pan: a voice that was free takes it, one taken
+    // from another note keeps the pan it had (NaN leaves every pan alone).
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity, float panOfAFreeVoice);
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override
     {
-        virtual ~StartListener() = default;
-        virtual void voiceTakesNote (juce::SynthesiserVoice& voice, bool wasFree) = 0;
-    };
-    void setStartListener (StartListener* listener) noexcept { startListener = listener; }
-
-    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+        noteOn (midiChannel, midiNoteNumber, velocity, std::numeric_limits<float>::quiet_NaN());
+    }
     void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
     void allNotesOff (int midiChannel, bool allowTailOff) override;
 
@@ -66,6 +65,4 @@ private:
     int indexOf (const juce::SynthesiserVoice* voice) const noexcept;
     // Calls body (index) for every sounding voice, in order.
     template <typename Body> void forEachSounding (Body&& body);
-
-    StartListener* startListener = nullptr;
 };
