@@ -1,5 +1,5 @@
 #include "synth/Envelope.h"
-#include "support/TestNames.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
