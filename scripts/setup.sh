@@ -21,7 +21,7 @@ packages=(
   fonts-inter
   xvfb xauth x11-utils imagemagick
   libjack-jackd2-dev jackd2 xdotool
-  clang-format
+  clang-format python3-mido
 )
 for option in "$@"; do
   case "$option" in

@@ -1,4 +1,5 @@
 // velisto-render: renders audio through Velisto.vst3, hosted the way a DAW hosts it.
+#include "processor/AnswerMidiFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/Signals.h"
 #include "tools/render/AudioFiles.h"
@@ -233,6 +234,28 @@ int main (int argc, char* argv[])
     auto analysis = RenderAnalysis::analyse (input, output, sampleRate, settingsFromState (finalState));
     for (const auto& note : notesReader.notes (length))
         analysis.playedNotes.push_back ({ note.voice, note.midiNote, note.startSample / sampleRate, note.endSample / sampleRate });
+
+    if (options.midiPath.isNotEmpty())
+    {
+        if (! notesReader.isAvailable())
+            return failAfterOutput ("the plug-in does not report the notes it played");
+        const auto notes = notesReader.notes (length);
+        if (notes.empty())
+        {
+            std::cerr << "velisto-render: the voices played no notes: no MIDI file written" << std::endl;
+        }
+        else
+        {
+            AnswerTiming timing;
+            timing.sampleRate = sampleRate;
+            timing.bpm = options.tempo;
+            timing.timeSignatureTop = analysis.settings.timeSignatureTop;
+            timing.timeSignatureBottom = analysis.settings.timeSignatureBottom;
+            if (! writeAnswerMidiFile (makeAnswerMidiFile (notes, timing),
+                                       juce::File::getCurrentWorkingDirectory().getChildFile (options.midiPath), error))
+                return failAfterOutput (error);
+        }
+    }
 
     if (options.notesPath.isNotEmpty())
     {

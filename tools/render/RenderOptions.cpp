@@ -38,6 +38,8 @@ juce::String renderUsage()
            "                           per 1024-sample window: seconds, hertz, note (0 and - for none)\n"
            "  --notes FILE             write the notes the voices played, one line each: start and\n"
            "                           end (its release) in seconds, voice 1-5, MIDI note, note name\n"
+           "  --midi FILE.mid          write the notes the voices played as a MIDI file (type 1, a\n"
+           "                           track per voice on MIDI channels 1-5, at the render's tempo)\n"
            "  --seed N                 the seed of the sequencer's random draws (Chaos, the random\n"
            "                           rudiment): the same seed and settings give the same notes\n"
            "                           (default: a new seed every run)\n"
@@ -84,7 +86,8 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             options.quiet = true;
         }
         else if (arg == "-o" || arg == "--output" || arg == "--plot" || arg == "--load-state" || arg == "--save-state"
-                 || arg == "--bundle" || arg == "--demo-input" || arg == "--pitches" || arg == "--notes")
+                 || arg == "--bundle" || arg == "--demo-input" || arg == "--pitches" || arg == "--notes"
+                 || arg == "--midi")
         {
             const auto value = valueOf (i, arg);
             if (! value)
@@ -93,6 +96,7 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             else if (arg == "--plot") options.plotPath = *value;
             else if (arg == "--pitches") options.pitchesPath = *value;
             else if (arg == "--notes") options.notesPath = *value;
+            else if (arg == "--midi") options.midiPath = *value;
             else if (arg == "--load-state") options.loadStatePath = *value;
             else if (arg == "--save-state") options.saveStatePath = *value;
             else if (arg == "--bundle") options.bundlePath = *value;

@@ -12,6 +12,7 @@ struct RenderOptions
     juce::String demoInputPath;             // where to save the demo input, if asked
     juce::String plotPath;
     juce::String notesPath;
+    juce::String midiPath;
     std::optional<juce::int64> seed;        // the sequencer's seed, when given
     juce::String pitchesPath;               // the input's pitch, window by window, as text
     juce::String loadStatePath, saveStatePath;
