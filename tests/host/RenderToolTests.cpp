@@ -500,6 +500,53 @@ TEST (RenderTool, NotesFileListsTheNotesTheVoicesPlayedAsTheOutputSoundsThem)
     EXPECT_GT (Measure::peak (voice, firstStart, 512 + (int) (0.02 * rate)), 0.01f);
 }
 
+// The plot draws the notes the voices played as bars on the note axis, each
+// in its voice's colour, where the notes file says they sounded: the middle
+// panel spans 70 to 1580 pixels across the render and 164 to 724 down, one
+// row per note from C2 (MIDI 36, bottom) to C7 (96).
+TEST (RenderTool, ThePlotDrawsEachPlayedNoteAsABarInItsVoicesColour)
+{
+    TempFolder temp;
+    const auto result = runRender ({ "-q", "-o", temp.file ("out.wav").getFullPathName(), "--plot",
+                                     temp.file ("plot.png").getFullPathName(), "--notes", temp.file ("notes.txt").getFullPathName(),
+                                     "--set", "Voices=2", "--seed", "5" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto plot = juce::ImageFileFormat::loadFrom (temp.file ("plot.png"));
+    const double seconds = readWav (temp.file ("out.wav")).getNumSamples() / 44100.0;
+    ASSERT_TRUE (plot.isValid());
+
+    const juce::Colour voiceColours[] = { juce::Colour (0xffffc23a), juce::Colour (0xffff6f8e) };
+    juce::StringArray lines;
+    lines.addLines (temp.file ("notes.txt").loadFileAsString().trimEnd());
+    ASSERT_GT (lines.size(), 10);
+    int checked = 0, ownColour = 0;
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        juce::StringArray fields;
+        fields.addTokens (lines[i], "\t", "");
+        const double start = fields[0].getDoubleValue(), end = fields[1].getDoubleValue();
+        const int voice = fields[2].getIntValue(), note = fields[3].getIntValue();
+        if (note < 36 || note > 96 || end - start < 0.1)
+            continue;
+        const int y = (int) (724 - (note - 36 + 0.5) * 560 / 61.0);
+        // Across the bar (the input's pitch line and the step grid may cross
+        // it, the other voice's bar may lie on it when both play the note).
+        bool own = false, any = false;
+        for (double share : { 0.2, 0.35, 0.5, 0.65, 0.8 })
+            for (int dy = -3; dy <= 3; ++dy)
+            {
+                const auto pixel = plot.getPixelAt ((int) (70 + 1510 * (start + share * (end - start)) / seconds), y + dy);
+                own = own || pixel == voiceColours[voice - 1];
+                any = any || pixel == voiceColours[0] || pixel == voiceColours[1];
+            }
+        EXPECT_TRUE (any) << lines[i] << ": no note bar at row " << y;
+        ++checked;
+        ownColour += own ? 1 : 0;
+    }
+    EXPECT_GT (checked, 10);
+    EXPECT_GT (ownColour, checked * 4 / 5) << "most bars in their own voice's colour";
+}
+
 TEST (RenderTool, APlotOrPitchFileThatCannotBeWrittenSaysTheOutputWasWritten)
 {
     TempFolder temp;
