@@ -26,6 +26,76 @@ void showAsLevelPercent (juce::Slider& slider)
     slider.valueFromTextFunction = [] (const juce::String& text) { return percentTextToLevel (text); };
     slider.updateText();
 }
+
+// Where each parameter sits in the window and how it shows: the window's own
+// half of the controls (the parameter table holds the rest), in the table's order.
+enum class Widget
+{
+    Stepper,
+    Box,
+    Knob
+};
+enum class Section
+{
+    Rhythm,
+    Pitch,
+    Envelope,
+    Levels
+};
+enum class Text
+{
+    Plain,
+    FractionPercent,
+    LevelPercent
+};
+struct Place
+{
+    const char* parameterId;
+    Widget widget;
+    Section section;
+    juce::Rectangle<int> caption, control;
+    Text text = Text::Plain;
+};
+
+// A table, aligned by hand.
+// clang-format off
+const Place places[] = {
+    { ParameterIds::tempo,               Widget::Stepper, Section::Rhythm,   { 5, 32, 60, 12 },    { 7, 53, 64, 29 } },
+    { ParameterIds::feel,                Widget::Box,     Section::Rhythm,   { 86, 32, 60, 12 },   { 88, 53, 64, 29 } },
+    { ParameterIds::timeSignatureTop,    Widget::Stepper, Section::Rhythm,   { 5, 101, 142, 12 },  { 7, 122, 64, 29 } },
+    { ParameterIds::timeSignatureBottom, Widget::Stepper, Section::Rhythm,   { 72, 129, 15, 12 },  { 88, 122, 64, 29 } },
+    { ParameterIds::rudiment,            Widget::Box,     Section::Rhythm,   { 5, 170, 142, 12 },  { 7, 191, 145, 29 } },
+    { ParameterIds::delay,               Widget::Stepper, Section::Rhythm,   { 5, 239, 60, 12 },   { 7, 260, 64, 29 } },
+    { ParameterIds::reps,                Widget::Stepper, Section::Rhythm,   { 86, 239, 60, 12 },  { 88, 260, 64, 29 } },
+    { ParameterIds::root,                Widget::Box,     Section::Pitch,    { 166, 32, 60, 12 },  { 168, 53, 64, 29 } },
+    { ParameterIds::octave,              Widget::Stepper, Section::Pitch,    { 247, 32, 60, 12 },  { 249, 53, 64, 29 } },
+    { ParameterIds::scale,               Widget::Box,     Section::Pitch,    { 166, 101, 141, 12 }, { 168, 122, 145, 29 } },
+    { ParameterIds::chaos,               Widget::Stepper, Section::Pitch,    { 166, 170, 60, 12 }, { 168, 191, 64, 29 }, Text::FractionPercent },
+    { ParameterIds::range,               Widget::Stepper, Section::Pitch,    { 247, 170, 60, 12 }, { 249, 191, 64, 29 } },
+    { ParameterIds::voices,              Widget::Stepper, Section::Pitch,    { 166, 239, 60, 12 }, { 168, 260, 64, 29 } },
+    { ParameterIds::offset,              Widget::Stepper, Section::Pitch,    { 247, 239, 60, 12 }, { 249, 260, 64, 29 } },
+    { ParameterIds::attack,              Widget::Knob,    Section::Envelope, { 325, 32, 60, 12 },  { 338, 45, 57, 56 } },
+    { ParameterIds::decay,               Widget::Knob,    Section::Envelope, { 325, 101, 60, 12 }, { 338, 114, 57, 56 } },
+    { ParameterIds::sustain,             Widget::Knob,    Section::Envelope, { 325, 170, 60, 12 }, { 338, 183, 57, 56 } },
+    { ParameterIds::release,             Widget::Knob,    Section::Envelope, { 325, 239, 60, 12 }, { 338, 252, 57, 56 } },
+    { ParameterIds::pregain,             Widget::Knob,    Section::Levels,   { 723, 32, 60, 12 },  { 738, 45, 57, 56 } },
+    { ParameterIds::separation,          Widget::Knob,    Section::Levels,   { 723, 101, 60, 12 }, { 738, 114, 57, 56 }, Text::FractionPercent },
+    { ParameterIds::mix,                 Widget::Knob,    Section::Levels,   { 723, 170, 60, 12 }, { 738, 183, 57, 56 }, Text::FractionPercent },
+    { ParameterIds::volume,              Widget::Knob,    Section::Levels,   { 723, 239, 60, 12 }, { 738, 252, 57, 56 }, Text::LevelPercent },
+};
+// clang-format on
+static_assert (std::size (places) == ParameterIds::count);
+
+const juce::StringArray& itemsFor (const char* parameterId)
+{
+    if (parameterId == ParameterIds::feel)
+        return feelItems();
+    if (parameterId == ParameterIds::root)
+        return rootItems();
+    if (parameterId == ParameterIds::rudiment)
+        return rudimentItems();
+    return scaleItems();
+}
 }
 
 Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioProcessor& processorToEdit)
@@ -45,42 +115,33 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
 
     startTimerHz (30);
 
-    namespace id = ParameterIds;
     const SectionColours rhythm { "684694", "E6DFF1", "8A61C1" };
     const SectionColours pitch { "0DAEB8", "A9E5E8", "0FC0C8" };
 
-    addStepper (tempoLabel, tempoLookAndFeel, tempoSlider, tempoAttachment, id::tempo, rhythm);
-    addBox (feelLabel, feelLookAndFeel, feelBox, feelAttachment, id::feel, feelItems(), rhythm);
-    addStepper (timeSignatureTopLabel, timeSignatureTopLookAndFeel, timeSignatureTopSlider, timeSignatureTopAttachment,
-                id::timeSignatureTop, rhythm);
-    addStepper (timeSignatureBottomLabel, timeSignatureBottomLookAndFeel, timeSignatureBottomSlider,
-                timeSignatureBottomAttachment, id::timeSignatureBottom, rhythm);
-    addBox (rudimentLabel, rudimentLookAndFeel, rudimentBox, rudimentAttachment, id::rudiment, rudimentItems(), rhythm);
-    addStepper (delayLabel, delayLookAndFeel, delaySlider, delayAttachment, id::delay, rhythm);
-    addStepper (repsLabel, repsLookAndFeel, repsSlider, repsAttachment, id::reps, rhythm);
-
-    addBox (rootLabel, rootLookAndFeel, rootBox, rootAttachment, id::root, rootItems(), pitch);
-    addStepper (octaveLabel, octaveLookAndFeel, octaveSlider, octaveAttachment, id::octave, pitch);
-    addBox (scaleLabel, scaleLookAndFeel, scaleBox, scaleAttachment, id::scale, scaleItems(), pitch);
-    addStepper (chaosLabel, chaosLookAndFeel, chaosSlider, chaosAttachment, id::chaos, pitch);
-    // The attachment installed the parameter's own texts; these must come after it.
-    showAsFractionPercent (chaosSlider);
-    addStepper (rangeLabel, rangeLookAndFeel, rangeSlider, rangeAttachment, id::range, pitch);
-    addStepper (voicesLabel, voicesLookAndFeel, voicesSlider, voicesAttachment, id::voices, pitch);
-    addStepper (offsetLabel, offsetLookAndFeel, offsetSlider, offsetAttachment, id::offset, pitch);
-
-    addKnob (attackLabel, attackLookAndFeel, attackKnob, attackAttachment, id::attack, captionBlack);
-    addKnob (decayLabel, decayLookAndFeel, decayKnob, decayAttachment, id::decay, captionBlack);
-    addKnob (sustainLabel, sustainLookAndFeel, sustainKnob, sustainAttachment, id::sustain, captionBlack);
-    addKnob (releaseLabel, releaseLookAndFeel, releaseKnob, releaseAttachment, id::release, captionBlack);
-
-    addKnob (pregainLabel, pregainLookAndFeel, pregainKnob, pregainAttachment, id::pregain, captionLight);
-    addKnob (separationLabel, separationLookAndFeel, separationKnob, separationAttachment, id::separation, captionLight);
-    showAsFractionPercent (separationKnob);
-    addKnob (mixLabel, mixLookAndFeel, mixKnob, mixAttachment, id::mix, captionLight);
-    showAsFractionPercent (mixKnob);
-    addKnob (volumeLabel, volumeLookAndFeel, volumeKnob, volumeAttachment, id::volume, captionLight);
-    showAsLevelPercent (volumeKnob);
+    for (size_t i = 0; i < groups.size(); ++i)
+    {
+        const auto& place = places[i];
+        jassert (place.parameterId == ParameterIds::all[i]);
+        auto& group = groups[i];
+        const auto& colours = place.section == Section::Rhythm ? rhythm : pitch;
+        switch (place.widget)
+        {
+            case Widget::Stepper: addStepper (group, place.parameterId, colours); break;
+            case Widget::Box: addBox (group, place.parameterId, itemsFor (place.parameterId), colours); break;
+            case Widget::Knob:
+                addKnob (group, place.parameterId, place.section == Section::Envelope ? captionBlack : captionLight);
+                break;
+        }
+        // The attachment installed the parameter's own texts; these must come after it.
+        if (auto* slider = dynamic_cast<juce::Slider*> (group.control.get()))
+        {
+            if (place.text == Text::FractionPercent)
+                showAsFractionPercent (*slider);
+            else if (place.text == Text::LevelPercent)
+                showAsLevelPercent (*slider);
+        }
+    }
+    resized();
 }
 
 Velisto_v3AudioProcessorEditor::~Velisto_v3AudioProcessorEditor()
@@ -88,29 +149,9 @@ Velisto_v3AudioProcessorEditor::~Velisto_v3AudioProcessorEditor()
     // An open item list draws with its box's look-and-feel: close it first.
     juce::PopupMenu::dismissAllActiveMenus();
 
-    for (auto* control : std::initializer_list<juce::Component*> { &tempoSlider,
-                                                                   &feelBox,
-                                                                   &timeSignatureTopSlider,
-                                                                   &timeSignatureBottomSlider,
-                                                                   &rudimentBox,
-                                                                   &delaySlider,
-                                                                   &repsSlider,
-                                                                   &rootBox,
-                                                                   &octaveSlider,
-                                                                   &scaleBox,
-                                                                   &chaosSlider,
-                                                                   &rangeSlider,
-                                                                   &voicesSlider,
-                                                                   &offsetSlider,
-                                                                   &attackKnob,
-                                                                   &decayKnob,
-                                                                   &sustainKnob,
-                                                                   &releaseKnob,
-                                                                   &pregainKnob,
-                                                                   &separationKnob,
-                                                                   &mixKnob,
-                                                                   &volumeKnob })
-        control->setLookAndFeel (nullptr);
+    for (auto& group : groups)
+        if (group.control != nullptr)
+            group.control->setLookAndFeel (nullptr);
 }
 
 void Velisto_v3AudioProcessorEditor::addCaption (juce::Label& caption, const char* parameterId, juce::Colour colour)
@@ -123,52 +164,53 @@ void Velisto_v3AudioProcessorEditor::addCaption (juce::Label& caption, const cha
     caption.setColour (juce::Label::textColourId, colour);
 }
 
-void Velisto_v3AudioProcessorEditor::addStepper (juce::Label& caption, std::unique_ptr<CustomSliderLAF>& look,
-                                                 CustomSlider& stepper, std::unique_ptr<SliderAttachment>& attachment,
-                                                 const char* parameterId, const SectionColours& colours)
+void Velisto_v3AudioProcessorEditor::addStepper (ControlGroup& group, const char* parameterId, const SectionColours& colours)
 {
-    addAndMakeVisible (stepper);
-    stepper.setSliderStyle (juce::Slider::IncDecButtons);
-    stepper.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 50, 29);
-    stepper.setIncDecButtonsMode (juce::Slider::incDecButtonsDraggable_Vertical);
+    auto stepper = std::make_unique<CustomSlider>();
+    addAndMakeVisible (*stepper);
+    stepper->setSliderStyle (juce::Slider::IncDecButtons);
+    stepper->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 50, 29);
+    stepper->setIncDecButtonsMode (juce::Slider::incDecButtonsDraggable_Vertical);
 
-    attachment = std::make_unique<SliderAttachment> (audioProcessor.getParameters(), parameterId, stepper);
-    look = std::make_unique<CustomSliderLAF> (colours.outline, colours.fill, colours.highlight);
-    stepper.setLookAndFeel (look.get());
+    group.sliderAttachment = std::make_unique<SliderAttachment> (audioProcessor.getParameters(), parameterId, *stepper);
+    group.look = std::make_unique<CustomSliderLAF> (colours.outline, colours.fill, colours.highlight);
+    stepper->setLookAndFeel (group.look.get());
+    group.control = std::move (stepper);
 
-    addCaption (caption, parameterId, captionBlack);
+    addCaption (group.caption, parameterId, captionBlack);
 }
 
-void Velisto_v3AudioProcessorEditor::addBox (juce::Label& caption, std::unique_ptr<CustomComboBoxLAF>& look, juce::ComboBox& box,
-                                             std::unique_ptr<ComboBoxAttachment>& attachment, const char* parameterId,
-                                             const juce::StringArray& items, const SectionColours& colours)
+void Velisto_v3AudioProcessorEditor::addBox (ControlGroup& group, const char* parameterId, const juce::StringArray& items,
+                                             const SectionColours& colours)
 {
-    addAndMakeVisible (box);
-    box.addItemList (items, 1);
+    auto box = std::make_unique<juce::ComboBox>();
+    addAndMakeVisible (*box);
+    box->addItemList (items, 1);
 
-    attachment = std::make_unique<ComboBoxAttachment> (audioProcessor.getParameters(), parameterId, box);
-    look = std::make_unique<CustomComboBoxLAF> (colours.outline, colours.fill, colours.highlight);
-    box.setLookAndFeel (look.get());
+    group.boxAttachment = std::make_unique<ComboBoxAttachment> (audioProcessor.getParameters(), parameterId, *box);
+    group.look = std::make_unique<CustomComboBoxLAF> (colours.outline, colours.fill, colours.highlight);
+    box->setLookAndFeel (group.look.get());
+    group.control = std::move (box);
 
-    addCaption (caption, parameterId, captionBlack);
+    addCaption (group.caption, parameterId, captionBlack);
 }
 
-void Velisto_v3AudioProcessorEditor::addKnob (juce::Label& caption, std::unique_ptr<CustomKnobLookAndFeel>& look,
-                                              CustomKnob& knob, std::unique_ptr<SliderAttachment>& attachment,
-                                              const char* parameterId, juce::Colour textColour)
+void Velisto_v3AudioProcessorEditor::addKnob (ControlGroup& group, const char* parameterId, juce::Colour textColour)
 {
-    addAndMakeVisible (knob);
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 55, 12);
+    auto knob = std::make_unique<CustomKnob>();
+    addAndMakeVisible (*knob);
+    knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, 55, 12);
 
-    attachment = std::make_unique<SliderAttachment> (audioProcessor.getParameters(), parameterId, knob);
+    group.sliderAttachment = std::make_unique<SliderAttachment> (audioProcessor.getParameters(), parameterId, *knob);
     const auto picture = embeddedFile ("1246-K.png");
     const auto pressedPicture = embeddedFile ("1246-K-selected.png");
-    look = std::make_unique<CustomKnobLookAndFeel> (picture.data, picture.size, pressedPicture.data, pressedPicture.size,
-                                                    textColour);
-    knob.setLookAndFeel (look.get());
+    group.look = std::make_unique<CustomKnobLookAndFeel> (picture.data, picture.size, pressedPicture.data, pressedPicture.size,
+                                                          textColour);
+    knob->setLookAndFeel (group.look.get());
+    group.control = std::move (knob);
 
-    addCaption (caption, parameterId, textColour);
+    addCaption (group.caption, parameterId, textColour);
 }
 
 void Velisto_v3AudioProcessorEditor::paint (juce::Graphics& g)
@@ -185,53 +227,13 @@ void Velisto_v3AudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
 void Velisto_v3AudioProcessorEditor::resized()
 {
-    tempoLabel.setBounds (5, 32, 60, 12);
-    tempoSlider.setBounds (7, 53, 64, 29);
-    feelLabel.setBounds (86, 32, 60, 12);
-    feelBox.setBounds (88, 53, 64, 29);
-    timeSignatureTopLabel.setBounds (5, 101, 142, 12);
-    timeSignatureTopSlider.setBounds (7, 122, 64, 29);
-    timeSignatureBottomLabel.setBounds (72, 129, 15, 12);
-    timeSignatureBottomSlider.setBounds (88, 122, 64, 29);
-    rudimentLabel.setBounds (5, 170, 142, 12);
-    rudimentBox.setBounds (7, 191, 145, 29);
-    delayLabel.setBounds (5, 239, 60, 12);
-    delaySlider.setBounds (7, 260, 64, 29);
-    repsLabel.setBounds (86, 239, 60, 12);
-    repsSlider.setBounds (88, 260, 64, 29);
-
-    rootLabel.setBounds (166, 32, 60, 12);
-    rootBox.setBounds (168, 53, 64, 29);
-    octaveLabel.setBounds (247, 32, 60, 12);
-    octaveSlider.setBounds (249, 53, 64, 29);
-    scaleLabel.setBounds (166, 101, 141, 12);
-    scaleBox.setBounds (168, 122, 145, 29);
-    chaosLabel.setBounds (166, 170, 60, 12);
-    chaosSlider.setBounds (168, 191, 64, 29);
-    rangeLabel.setBounds (247, 170, 60, 12);
-    rangeSlider.setBounds (249, 191, 64, 29);
-    voicesLabel.setBounds (166, 239, 60, 12);
-    voicesSlider.setBounds (168, 260, 64, 29);
-    offsetLabel.setBounds (247, 239, 60, 12);
-    offsetSlider.setBounds (249, 260, 64, 29);
-
-    attackLabel.setBounds (325, 32, 60, 12);
-    attackKnob.setBounds (338, 45, 57, 56);
-    decayLabel.setBounds (325, 101, 60, 12);
-    decayKnob.setBounds (338, 114, 57, 56);
-    sustainLabel.setBounds (325, 170, 60, 12);
-    sustainKnob.setBounds (338, 183, 57, 56);
-    releaseLabel.setBounds (325, 239, 60, 12);
-    releaseKnob.setBounds (338, 252, 57, 56);
-
-    pregainLabel.setBounds (723, 32, 60, 12);
-    pregainKnob.setBounds (738, 45, 57, 56);
-    separationLabel.setBounds (723, 101, 60, 12);
-    separationKnob.setBounds (738, 114, 57, 56);
-    mixLabel.setBounds (723, 170, 60, 12);
-    mixKnob.setBounds (738, 183, 57, 56);
-    volumeLabel.setBounds (723, 239, 60, 12);
-    volumeKnob.setBounds (738, 252, 57, 56);
+    // Also called by setSize, before the controls are made.
+    for (size_t i = 0; i < groups.size(); ++i)
+    {
+        groups[i].caption.setBounds (places[i].caption);
+        if (groups[i].control != nullptr)
+            groups[i].control->setBounds (places[i].control);
+    }
 
     for (auto& viewer : viewers)
         viewer.setBounds (423, 2, 288, 288);
