@@ -29,9 +29,9 @@ juce::MidiFile makeAnswerMidiFile (const std::vector<PlayedNoteList::Note>& note
     tempoTrack.addEvent (juce::MidiMessage::textMetaEvent (3, "Velisto tempo"), 0.0);
     tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::lround (60.0e6 / timing.bpm)), 0.0);
     // MIDI files know power-of-two note values only; others are written as the nearest below.
-    tempoTrack.addEvent (juce::MidiMessage::timeSignatureMetaEvent (timing.timeSignatureTop,
-                                                                    1 << powerOfTwoExponent (timing.timeSignatureBottom)),
-                         0.0);
+    tempoTrack.addEvent (
+        juce::MidiMessage::timeSignatureMetaEvent (timing.timeSignatureTop, 1 << powerOfTwoExponent (timing.timeSignatureBottom)),
+        0.0);
     tempoTrack.updateMatchedPairs();
     file.addTrack (tempoTrack);
 
