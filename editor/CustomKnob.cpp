@@ -1,4 +1,5 @@
 #include "editor/CustomKnob.h"
+#include "editor/KeyboardStepping.h"
 
 namespace
 {
@@ -41,4 +42,9 @@ void CustomKnob::mouseUp (const juce::MouseEvent& event)
 {
     juce::Slider::mouseUp (event);
     setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+bool CustomKnob::keyPressed (const juce::KeyPress& key)
+{
+    return stepFromKeyboard (*this, key) || juce::Slider::keyPressed (key);
 }

@@ -12,6 +12,7 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override; // see KeyboardStepping.h
 
 private:
     juce::Point<float> dragStartPosition;

@@ -1,6 +1,7 @@
 #include "editor/CustomSlider.h"
 
 #include "editor/CustomSliderLAF.h"
+#include "editor/KeyboardStepping.h"
 
 void CustomSlider::paint (juce::Graphics& g)
 {
@@ -14,4 +15,9 @@ void CustomSlider::paint (juce::Graphics& g)
     }
 
     juce::Slider::paint (g);
+}
+
+bool CustomSlider::keyPressed (const juce::KeyPress& key)
+{
+    return stepFromKeyboard (*this, key) || juce::Slider::keyPressed (key);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/ControlItems.h"
 #include "editor/EmbeddedImages.h"
+#include "editor/NamedComboBox.h"
 #include "editor/Fonts.h"
 #include "editor/PercentText.h"
 #include "processor/ParameterIds.h"
@@ -132,6 +133,18 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
                 addKnob (group, place.parameterId, place.section == Section::Envelope ? captionBlack : captionLight);
                 break;
         }
+        // For screen readers and the keyboard: the control's name and what it
+        // does, and one stop for Tab in the table's order (a stepper's text
+        // box and buttons are reached through it, not as stops of their own).
+        auto& control = *group.control;
+        const auto& spec = ParameterIds::spec (place.parameterId);
+        control.setTitle (spec.name);
+        control.setDescription (spec.description);
+        control.setWantsKeyboardFocus (true);
+        control.setExplicitFocusOrder ((int) i + 1);
+        for (auto* child : control.getChildren())
+            child->setWantsKeyboardFocus (false);
+
         // The attachment installed the parameter's own texts; these must come after it.
         if (auto* slider = dynamic_cast<juce::Slider*> (group.control.get()))
         {
@@ -141,6 +154,9 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
                 showAsLevelPercent (*slider);
         }
     }
+    // A click on the window gives it the keyboard; Tab then walks its controls.
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     resized();
 }
 
@@ -183,7 +199,7 @@ void Velisto_v3AudioProcessorEditor::addStepper (ControlGroup& group, const char
 void Velisto_v3AudioProcessorEditor::addBox (ControlGroup& group, const char* parameterId, const juce::StringArray& items,
                                              const SectionColours& colours)
 {
-    auto box = std::make_unique<juce::ComboBox>();
+    auto box = std::make_unique<NamedComboBox>();
     addAndMakeVisible (*box);
     box->addItemList (items, 1);
 
