@@ -89,11 +89,12 @@ static_assert (std::size (places) == ParameterIds::count);
 
 const juce::StringArray& itemsFor (const char* parameterId)
 {
-    if (parameterId == ParameterIds::feel)
+    const int index = ParameterIds::indexOf (parameterId);
+    if (index == ParameterIds::indexOf (ParameterIds::feel))
         return feelItems();
-    if (parameterId == ParameterIds::root)
+    if (index == ParameterIds::indexOf (ParameterIds::root))
         return rootItems();
-    if (parameterId == ParameterIds::rudiment)
+    if (index == ParameterIds::indexOf (ParameterIds::rudiment))
         return rudimentItems();
     return scaleItems();
 }
@@ -122,7 +123,7 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
     for (size_t i = 0; i < groups.size(); ++i)
     {
         const auto& place = places[i];
-        jassert (place.parameterId == ParameterIds::all[i]);
+        jassert (ParameterIds::indexOf (place.parameterId) == (int) i);
         auto& group = groups[i];
         const auto& colours = place.section == Section::Rhythm ? rhythm : pitch;
         switch (place.widget)

@@ -38,10 +38,8 @@ public:
 
         float operator() (const char* parameterId) const noexcept
         {
-            for (int i = 0; i < ParameterIds::count; ++i)
-                if (ParameterIds::all[(size_t) i] == parameterId)
-                    return values[(size_t) i];
-            return 0.0f;
+            const int index = ParameterIds::indexOf (parameterId);
+            return index >= 0 ? values[(size_t) index] : 0.0f;
         }
     };
 
