@@ -138,9 +138,9 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
         // does, and one stop for Tab in the table's order (a stepper's text
         // box and buttons are reached through it, not as stops of their own).
         auto& control = *group.control;
-        const auto& spec = ParameterIds::spec (place.parameterId);
-        control.setTitle (spec.name);
-        control.setDescription (spec.description);
+        const auto& entry = ParameterIds::entry (place.parameterId);
+        control.setTitle (entry.name);
+        control.setDescription (entry.description);
         control.setWantsKeyboardFocus (true);
         control.setExplicitFocusOrder ((int) i + 1);
         for (auto* child : control.getChildren())
@@ -175,7 +175,7 @@ void Velisto_v3AudioProcessorEditor::addCaption (juce::Label& caption, const cha
 {
     // The control's label from the parameter table, in the window's capitals.
     addAndMakeVisible (caption);
-    caption.setText (juce::String (ParameterIds::spec (parameterId).label).toUpperCase(), juce::dontSendNotification);
+    caption.setText (juce::String (ParameterIds::entry (parameterId).label).toUpperCase(), juce::dontSendNotification);
     caption.setJustificationType (juce::Justification::centredLeft);
     caption.setFont (labelFont());
     caption.setColour (juce::Label::textColourId, colour);

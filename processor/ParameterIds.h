@@ -34,7 +34,7 @@ inline int indexOf (const char* id) noexcept
 }
 
 // The table's entry of an ID above.
-inline const ParameterSpec& spec (const char* id) noexcept
+inline const ParameterEntry& entry (const char* id) noexcept
 {
     const int index = indexOf (id);
     return parameterTable[index >= 0 ? index : 0]; // never 0 by default: the code passes the constants above

@@ -25,41 +25,41 @@ void addChoice (Layout& layout, const char* id, const juce::StringArray& choices
 
 namespace
 {
-juce::StringArray textsOf (const ParameterSpec& spec)
+juce::StringArray textsOf (const ParameterEntry& entry)
 {
     juce::StringArray texts;
-    for (int i = 0; i < spec.choiceCount; ++i)
-        texts.add (spec.choices[i]);
+    for (int i = 0; i < entry.choiceCount; ++i)
+        texts.add (entry.choices[i]);
     return texts;
 }
 }
 
 const juce::StringArray& feelChoices()
 {
-    static const juce::StringArray choices = textsOf (ParameterIds::spec (ParameterIds::feel));
+    static const juce::StringArray choices = textsOf (ParameterIds::entry (ParameterIds::feel));
     return choices;
 }
 
 const juce::StringArray& rootChoices()
 {
-    static const juce::StringArray choices = textsOf (ParameterIds::spec (ParameterIds::root));
+    static const juce::StringArray choices = textsOf (ParameterIds::entry (ParameterIds::root));
     return choices;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     Layout layout;
-    for (const auto& spec : parameterTable)
+    for (const auto& entry : parameterTable)
     {
-        switch (spec.kind)
+        switch (entry.kind)
         {
-            case ParameterSpec::Kind::Float:
-                addFloat (layout, spec.id, spec.minimum, spec.maximum, spec.step, spec.defaultValue);
+            case ParameterEntry::Kind::Float:
+                addFloat (layout, entry.id, entry.minimum, entry.maximum, entry.step, entry.defaultValue);
                 break;
-            case ParameterSpec::Kind::Int:
-                addInt (layout, spec.id, (int) spec.minimum, (int) spec.maximum, (int) spec.defaultValue);
+            case ParameterEntry::Kind::Int:
+                addInt (layout, entry.id, (int) entry.minimum, (int) entry.maximum, (int) entry.defaultValue);
                 break;
-            case ParameterSpec::Kind::Choice: addChoice (layout, spec.id, textsOf (spec), (int) spec.defaultValue); break;
+            case ParameterEntry::Kind::Choice: addChoice (layout, entry.id, textsOf (entry), (int) entry.defaultValue); break;
         }
     }
     return layout;

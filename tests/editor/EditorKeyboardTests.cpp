@@ -34,7 +34,7 @@ protected:
     juce::Component* controlOf (const char* parameterId)
     {
         for (auto* child : editor->getChildren())
-            if (child->getTitle() == ParameterIds::spec (parameterId).name)
+            if (child->getTitle() == ParameterIds::entry (parameterId).name)
                 return child;
         return nullptr;
     }
@@ -48,15 +48,15 @@ protected:
 
 TEST_F (EditorKeyboard, EveryControlHasItsNameDescriptionAndAnAccessibleRole)
 {
-    for (const auto& spec : parameterTable)
+    for (const auto& entry : parameterTable)
     {
-        SCOPED_TRACE (spec.id);
-        auto* control = controlOf (spec.id);
+        SCOPED_TRACE (entry.id);
+        auto* control = controlOf (entry.id);
         ASSERT_NE (control, nullptr);
-        EXPECT_EQ (control->getDescription(), juce::String (spec.description));
+        EXPECT_EQ (control->getDescription(), juce::String (entry.description));
         auto* handler = control->getAccessibilityHandler();
         ASSERT_NE (handler, nullptr);
-        EXPECT_EQ (handler->getTitle(), juce::String (spec.name));
+        EXPECT_EQ (handler->getTitle(), juce::String (entry.name));
         const auto role = handler->getRole();
         EXPECT_TRUE (role == juce::AccessibilityRole::slider || role == juce::AccessibilityRole::comboBox) << (int) role;
     }
@@ -76,8 +76,8 @@ TEST_F (EditorKeyboard, TabWalksTheTwentyTwoControlsOnceEachInTheWindowsOrder)
             break;
     }
     std::vector<juce::String> expected;
-    for (const auto& spec : parameterTable)
-        expected.push_back (spec.name);
+    for (const auto& entry : parameterTable)
+        expected.push_back (entry.name);
     EXPECT_EQ (visited, expected);
 }
 
@@ -108,8 +108,8 @@ TEST_F (EditorKeyboard, KeysStepOneParameterByItsIntervalOrToItsEndsInsideAHostG
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.before));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         std::vector<float> before;
-        for (const auto& spec : parameterTable)
-            before.push_back (plain (spec.id));
+        for (const auto& entry : parameterTable)
+            before.push_back (plain (entry.id));
         GestureCount count;
         parameter->addListener (&count);
         auto* control = controlOf (c.parameterId);

@@ -72,36 +72,36 @@ juce::String ParameterSettings::describeControls() const
         return value == std::floor (value) ? juce::String ((int) value) : juce::String (value, 2);
     };
     juce::String text;
-    for (const auto& spec : parameterTable)
+    for (const auto& entry : parameterTable)
     {
-        const juce::String unit = spec.unit;
+        const juce::String unit = entry.unit;
         juce::String values, defaultText;
-        if (spec.kind == ParameterSpec::Kind::Choice)
+        if (entry.kind == ParameterEntry::Kind::Choice)
         {
             juce::StringArray choices;
-            for (int i = 0; i < spec.choiceCount; ++i)
-                choices.add (spec.choices[i]);
-            values = choices.joinIntoString (", ") + " (or 0 ... " + juce::String (spec.choiceCount - 1) + ")";
-            defaultText = choices[juce::roundToInt (spec.defaultValue)];
+            for (int i = 0; i < entry.choiceCount; ++i)
+                choices.add (entry.choices[i]);
+            values = choices.joinIntoString (", ") + " (or 0 ... " + juce::String (entry.choiceCount - 1) + ")";
+            defaultText = choices[juce::roundToInt (entry.defaultValue)];
         }
         else
         {
             // Percentages are set as shares of 1 (--set Mix=0.5 is 50 %).
-            values = plainText (spec.minimum) + " ... " + plainText (spec.maximum);
+            values = plainText (entry.minimum) + " ... " + plainText (entry.maximum);
             if (unit.isNotEmpty())
                 values << " " << (unit == "%" ? juce::String ("(0 ... 100 %)") : unit);
-            if (spec.kind == ParameterSpec::Kind::Int)
+            if (entry.kind == ParameterEntry::Kind::Int)
                 values << ", whole numbers";
-            else if (spec.step > 0.0f)
-                values << " in steps of " << plainText (spec.step);
-            defaultText = plainText (spec.defaultValue);
+            else if (entry.step > 0.0f)
+                values << " in steps of " << plainText (entry.step);
+            defaultText = plainText (entry.defaultValue);
         }
         // At least two spaces between the columns, as help2man reads them;
         // the control's name in the window and what it does on the next line.
-        const juce::String id = spec.id;
+        const juce::String id = entry.id;
         text << "  " << id << juce::String::repeatedString (" ", juce::jmax (2, 21 - id.length())) << values
              << juce::String::repeatedString (" ", juce::jmax (2, 44 - values.length())) << "default " << defaultText << "\n"
-             << juce::String::repeatedString (" ", 23) << spec.label << ": " << spec.description << "\n";
+             << juce::String::repeatedString (" ", 23) << entry.label << ": " << entry.description << "\n";
     }
     return text;
 }
