@@ -116,6 +116,20 @@ expect_clean_exit() {
   note "the app quit cleanly after $how"
 }
 
+# The app shows its audio settings (no device it could open) within 10 s,
+# and stays up with them open.
+expect_audio_settings_open() {
+  local dialog=""
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || { cat "app-$run.log" >&2; fail "the audio settings did not open"; }
+  sleep 1
+  kill -0 "$app_pid" 2>/dev/null || fail "the app ended with its settings open"
+}
+
 # The window's title names the inputs the track comes from.
 expect_title() {
   local title=""
@@ -262,15 +276,8 @@ no_audio_server)
   : > empty-alsa.conf
   export ALSA_CONFIG_PATH=$work/empty-alsa.conf
   start_app
-  dialog=""
-  for _ in $(seq 100); do
-    dialog=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
-  [ -n "$dialog" ] || { cat "app-$run.log" >&2; fail "the audio settings did not open"; }
-  sleep 2
-  kill -0 "$app_pid" 2>/dev/null || fail "the app ended with its settings open"
+  expect_audio_settings_open
+  sleep 1
   import -window root no-audio-server.png && note "screenshot $work/no-audio-server.png"
   note "with no audio server the app stays up and shows its audio settings"
   expect_title "Velisto - no input"
@@ -329,15 +336,7 @@ device_gone)
   export ALSA_CONFIG_PATH=$work/empty-alsa.conf
   "$tools/velisto_app_settings" write "$settings" --device "ALSA:Velisto Test Card" --mute off --set Voices=5
   start_app
-  dialog=""
-  for _ in $(seq 100); do
-    dialog=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
-  [ -n "$dialog" ] || { cat "app-$run.log" >&2; fail "the audio settings did not open"; }
-  sleep 1
-  kill -0 "$app_pid" 2>/dev/null || fail "the app ended"
+  expect_audio_settings_open
   note "with its device gone the app stays up and shows its audio settings"
   kill -TERM "$app_pid"
   expect_clean_exit "SIGTERM with the settings open"
