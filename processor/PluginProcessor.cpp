@@ -23,17 +23,10 @@ Velisto_v3AudioProcessor::~Velisto_v3AudioProcessor() = default;
 
 float Velisto_v3AudioProcessor::readParameter (const char* parameterId) const noexcept
 {
-    // The processor's own code passes the constants of ParameterIds, found by
-    // address; any other spelling of an ID takes the tree's lookup.
-    for (int i = 0; i < ParameterIds::count; ++i)
-        if (ParameterIds::all[(size_t) i] == parameterId && parameterValues[(size_t) i] != nullptr)
-            return parameterValues[(size_t) i]->load (std::memory_order_relaxed);
-
     // Every ID the code asks for exists; a missing one reads as 0 rather than crash.
-    if (auto* value = parameters.getRawParameterValue (parameterId))
-        return value->load (std::memory_order_relaxed);
-    jassertfalse;
-    return 0.0f;
+    const int index = ParameterIds::indexOf (parameterId);
+    jassert (index >= 0);
+    return index >= 0 ? parameterValues[(size_t) index]->load (std::memory_order_relaxed) : 0.0f;
 }
 
 void Velisto_v3AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tools/host/PluginHost.h"
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -20,15 +22,8 @@ class Vst3Engine
 public:
     static constexpr int channels = 2;
 
-    explicit Vst3Engine (juce::AudioPluginInstance& instance)
+    explicit Vst3Engine (juce::AudioPluginInstance& instance) : component (PluginHost::vst3Component (instance))
     {
-        struct FindComponent : juce::ExtensionsVisitor
-        {
-            void visitVST3Client (const VST3Client& client) override { found = client.getIComponentPtr(); }
-            Steinberg::Vst::IComponent* found = nullptr;
-        } visitor;
-        instance.getExtensions (visitor);
-        component = visitor.found;
         if (component != nullptr)
             component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor);
     }

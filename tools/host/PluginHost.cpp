@@ -103,7 +103,7 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce
     return output;
 }
 
-void* queryToolInterface (juce::AudioPluginInstance& instance, const char* interfaceId)
+Steinberg::Vst::IComponent* vst3Component (juce::AudioPluginInstance& instance)
 {
     struct FindComponent : juce::ExtensionsVisitor
     {
@@ -111,8 +111,14 @@ void* queryToolInterface (juce::AudioPluginInstance& instance, const char* inter
         Steinberg::Vst::IComponent* found = nullptr;
     } visitor;
     instance.getExtensions (visitor);
+    return visitor.found;
+}
+
+void* queryToolInterface (juce::AudioPluginInstance& instance, const char* interfaceId)
+{
+    auto* component = vst3Component (instance);
     void* result = nullptr;
-    if (visitor.found == nullptr || visitor.found->queryInterface (interfaceId, &result) != Steinberg::kResultOk)
+    if (component == nullptr || component->queryInterface (interfaceId, &result) != Steinberg::kResultOk)
         return nullptr;
     return result;
 }

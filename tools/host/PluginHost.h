@@ -7,6 +7,11 @@
 #include <functional>
 #include <memory>
 
+namespace Steinberg::Vst
+{
+class IComponent;
+}
+
 // Loads the built Velisto.vst3 through JUCE's VST3 hosting, the way a DAW does.
 namespace PluginHost
 {
@@ -39,6 +44,9 @@ namespace PluginHost
 
     // Restores a plug-in state blob into a hosted instance, wrapped as a host would save it.
     void restorePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& blob);
+
+    // The VST3 component behind a hosted instance, or null for another format.
+    Steinberg::Vst::IComponent* vst3Component (juce::AudioPluginInstance& instance);
 
     // Asks a hosted Velisto for one of its tool interfaces (processor/ToolInterfaces.h)
     // through its VST3 component: the interface, to be released by the caller,
