@@ -116,15 +116,23 @@ expect_clean_exit() {
   note "the app quit cleanly after $how"
 }
 
+# The first window whose name matches the pattern $1, waited for up to $2
+# tenths of a second; nothing when none appeared.
+window_named() {
+  local found=""
+  for _ in $(seq "$2"); do
+    found=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
+
 # The app shows its audio settings (no device it could open) within 10 s,
 # and stays up with them open.
 expect_audio_settings_open() {
-  local dialog=""
-  for _ in $(seq 100); do
-    dialog=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
+  local dialog
+  dialog=$(window_named '^Audio/MIDI Settings$' 100)
   [ -n "$dialog" ] || { cat "app-$run.log" >&2; fail "the audio settings did not open"; }
   sleep 1
   kill -0 "$app_pid" 2>/dev/null || fail "the app ended with its settings open"
@@ -189,12 +197,8 @@ options_item() {
 
 # Types a file's path into the open file dialog named $1 and confirms it.
 choose_file() {
-  local dialog=""
-  for _ in $(seq 50); do
-    dialog=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
+  local dialog
+  dialog=$(window_named "^$1\$" 50)
   [ -n "$dialog" ] || { import -window root "dialog-$1.png"; fail "no \"$1\" dialog (screenshot $work/dialog-$1.png)"; }
   sleep 0.5
   # The file name box runs along the dialog's foot, 63 pixels above its bottom
