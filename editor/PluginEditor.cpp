@@ -8,6 +8,8 @@
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::Colour captionBlack { 0xff000000 };
@@ -105,13 +107,25 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
                                                                                                   { processorToEdit, 1 },
                                                                                                   { processorToEdit, 2 },
                                                                                                   { processorToEdit, 3 },
-                                                                                                  { processorToEdit, 4 } } }
+                                                                                                  { processorToEdit, 4 } } },
+      editorMenu (processorToEdit),
+      focusMark (*this,
+                 [this] (const juce::Component& child)
+                 {
+                     return std::any_of (groups.begin(), groups.end(),
+                                         [&child] (const ControlGroup& group) { return group.control.get() == &child; });
+                 })
 {
     setSize (800, 320);
 
-    // Added first, so they lie under every control.
+    // Added first, so they lie under every control. Clicks pass through
+    // them to the editor (its menu).
     for (auto& viewer : viewers)
+    {
         addAndMakeVisible (viewer);
+        viewer.setInterceptsMouseClicks (false, false);
+    }
+    addAndMakeVisible (noteDisplayDescription);
 
     backgroundImage = embeddedImage ("uiv8.png");
 
@@ -240,6 +254,9 @@ void Velisto_v3AudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     // The strings may reach the display's top edge; draw that edge again over them.
     g.setColour (frameStripColour);
     g.fillRect (403, 2, 318, 2);
+
+    if (auto* marked = focusMark.marked())
+        KeyboardFocusMark::draw (g, marked->getBounds());
 }
 
 void Velisto_v3AudioProcessorEditor::resized()
@@ -254,6 +271,7 @@ void Velisto_v3AudioProcessorEditor::resized()
 
     for (auto& viewer : viewers)
         viewer.setBounds (423, 2, 288, 288);
+    noteDisplayDescription.setBounds (423, 2, 288, 288);
 }
 
 void Velisto_v3AudioProcessorEditor::timerCallback()
@@ -265,6 +283,7 @@ void Velisto_v3AudioProcessorEditor::timerCallback()
     {
         for (auto& viewer : viewers)
             viewer.setVisible (false);
+        noteDisplayDescription.update (false, {});
         return;
     }
 
@@ -280,4 +299,28 @@ void Velisto_v3AudioProcessorEditor::timerCallback()
         viewer.setVisible (i < voices && ! viewer.holdsSilence());
         viewer.repaint();
     }
+
+    std::vector<int> sounding;
+    for (int i = 0; i < (int) viewers.size(); ++i)
+        if (viewers[(size_t) i].isVisible())
+            sounding.push_back (notes.getVoiceNote (i));
+    noteDisplayDescription.update (true, sounding);
+}
+
+void Velisto_v3AudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    dragStarted = false;
+    if (event.mods.isPopupMenu())
+        editorMenu.show (*this);
+}
+
+void Velisto_v3AudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
+{
+    if (dragStarted || event.mods.isPopupMenu() || event.getDistanceFromDragStart() < 6
+        || ! noteDisplayDescription.getBounds().contains (event.getMouseDownPosition()))
+        return;
+    dragStarted = true;
+    const auto file = editorMenu.answerFileForDrag();
+    if (file != juce::File())
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this);
 }

@@ -7,6 +7,9 @@
 #include "editor/CustomKnobLookAndFeel.h"
 #include "editor/CustomSlider.h"
 #include "editor/CustomSliderLAF.h"
+#include "editor/KeyboardFocusMark.h"
+#include "editor/NoteDisplayDescription.h"
+#include "editor/EditorMenu.h"
 #include "processor/ParameterIds.h"
 
 #include <array>
@@ -29,6 +32,15 @@ public:
 
     // Decides which strings show and hands them the latest captured sound.
     void timerCallback() override;
+
+    // A right-click (or a secondary tap) anywhere but on a control opens the preset menu.
+    void mouseDown (const juce::MouseEvent& event) override;
+    // A drag out of the note display drops the answer, as a MIDI file, into a DAW.
+    void mouseDrag (const juce::MouseEvent& event) override;
+
+    EditorMenu& getEditorMenu() noexcept { return editorMenu; }
+    const NoteDisplayDescription& getNoteDisplayDescription() const noexcept { return noteDisplayDescription; }
+    const KeyboardFocusMark& getKeyboardFocusMark() const noexcept { return focusMark; }
 
     // One string of the note display: the captured sound drawn from the row of
     // its own pitch class (left edge) to the row of one voice's pitch class
@@ -89,6 +101,11 @@ private:
     // at it, so it is declared before them and outlives them.
     juce::AudioBuffer<float> viewSnapshot;
     std::array<WaveformViewer, 5> viewers;
+    NoteDisplayDescription noteDisplayDescription;
+
+    EditorMenu editorMenu;
+    bool dragStarted = false;
+    KeyboardFocusMark focusMark;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Velisto_v3AudioProcessorEditor)
 };

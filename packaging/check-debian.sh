@@ -12,7 +12,9 @@
 #     the built-in demo through /usr/lib/vst3/Velisto.vst3 with the voices sounding;
 #  4. the host check (HOST_CHECK, the build's velisto-host-check) passes on
 #     /usr/lib/vst3/Velisto.vst3;
-#  5. dpkg -r removes every file it installed.
+#  5. the factory presets are in /usr/share/vst3/presets/Orrinhall/Velisto, one
+#     for each that velisto-render lists, and velisto-render loads one of them;
+#  6. dpkg -r removes every file it installed.
 # The package is removed on any exit, failed or not. A Velisto package that is
 # already installed is left alone: the script refuses to run then. Needs root
 # (or sudo).
@@ -87,6 +89,18 @@ check "it loaded /usr/lib/vst3/Velisto.vst3 by itself" grep -q ' through /usr/li
 check "the voices sounded" grep -q 'the generated voices sounded at ' "$summary"
 check "it wrote the output and the plot" test -s "$temp/demo-output.wav" -a -s "$temp/demo.png"
 check "the host check passes on /usr/lib/vst3/Velisto.vst3" host_check_passes "$host_check" /usr/lib/vst3/Velisto.vst3
+
+presets=/usr/share/vst3/presets/Orrinhall/Velisto
+listed_presets() { velisto-render --list-presets | sed -n 's/^  \([^:]*\): .*/\1/p' | LC_ALL=C sort; }
+installed_presets() { find "$presets" -name '*.vstpreset' -printf '%f\n' | sed 's/\.vstpreset$//' | LC_ALL=C sort; }
+check "the factory presets are installed, one file for each listed" \
+  bash -c '[ -n "$1" ] && [ "$1" = "$2" ]' _ "$(listed_presets)" "$(installed_presets)"
+loads_installed_preset() {
+  local file
+  file=$(find "$presets" -name '*.vstpreset' | LC_ALL=C sort | head -n 1)
+  (cd "$temp" && velisto-render -q -o preset-output.wav --preset "$file" --save-state preset.state) && test -s "$temp/preset.state"
+}
+check "velisto-render loads an installed preset" loads_installed_preset
 
 echo "check-debian: dpkg -r velisto"
 listed=$temp/files.txt

@@ -8,8 +8,10 @@
 #     C:\Program Files\Common Files\VST3, the app and the uninstaller in
 #     C:\Program Files\Velisto, the Start-menu entries of the app and of the
 #     manual, the entry in the list of installed programs;
+#     the factory presets in C:\ProgramData\VST3 Presets\Orrinhall\Velisto;
 #  2. the Windows host check loads the installed bundle from there and passes;
-#  3. the zip file holds the same bundle and app, byte for byte, and the same manual;
+#  3. the zip file holds the same bundle and app, byte for byte, the same manual
+#     and the same presets;
 #  4. installed over an "older version" (a stray file in its bundle, an older
 #     DisplayVersion): the stray file is gone, the version is this one, and
 #     the host check passes again;
@@ -60,6 +62,9 @@ echo "check-windows: $(basename "$setup") /S"
 check "the installer exits with 0" run "$setup" /S
 check "the bundle's DLL is in Common Files\\VST3" test -f "$vst3/Velisto.vst3/Contents/x86_64-win/Velisto.vst3"
 check "the manual is beside it" test -f "$vst3/Velisto-Manual.html"
+presets=$drive_c/ProgramData/VST3\ Presets/Orrinhall/Velisto
+check "the factory presets are in ProgramData\\VST3 Presets\\Orrinhall\\Velisto" \
+  test "$(find "$presets" -name '*.vstpreset' | wc -l)" -ge 16
 check "the uninstaller is in Program Files\\Velisto" test -f "$program_folder/Uninstall.exe"
 check "the app is in Program Files\\Velisto" test -f "$program_folder/Velisto.exe"
 check "the Start menu has the app's entry" test -f "$start_menu/Velisto.lnk"
@@ -75,8 +80,9 @@ check "the host check passes on the installed bundle" installed_bundle_passes
 
 mkdir "$temp/zip"
 unzip -q "$zip" -d "$temp/zip"
-check "the zip holds the bundle, the app and the manual, nothing else" \
-  test "$(LC_ALL=C ls "$temp/zip" | tr '\n' ' ')" = "Velisto-Manual.html Velisto.exe Velisto.vst3 "
+check "the zip holds the bundle, the app, the manual and the presets, nothing else" \
+  test "$(LC_ALL=C ls "$temp/zip" | tr '\n' ' ')" = "Presets Velisto-Manual.html Velisto.exe Velisto.vst3 "
+check "the zip's presets are the installed ones" diff -r "$temp/zip/Presets" "$presets"
 check "the zip's bundle is the installed one, byte for byte" diff -r "$temp/zip/Velisto.vst3" "$vst3/Velisto.vst3"
 check "the zip's manual is the installed one" cmp -s "$temp/zip/Velisto-Manual.html" "$vst3/Velisto-Manual.html"
 check "the zip's app is the installed one" cmp -s "$temp/zip/Velisto.exe" "$program_folder/Velisto.exe"

@@ -2,7 +2,7 @@
 # Makes the Debian package from the built Linux bundle, velisto-render, its
 # man page, the app and the manual:
 #
-#   packaging/debian.sh VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML WORK_DIR OUT_DIR
+#   packaging/debian.sh VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML PRESETS WORK_DIR OUT_DIR
 #
 # OUT_DIR/velisto_VERSION_amd64.deb:
 #   /usr/lib/vst3/Velisto.vst3                 where Linux VST3 hosts scan system-wide
@@ -12,6 +12,8 @@
 #   /usr/share/icons/hicolor/256x256/apps/velisto.png   its icon (assets/app)
 #   /usr/share/man/man1/velisto-render.1.gz, velisto.1.gz
 #   /usr/share/doc/velisto/                    manual.html, copyright, changelog.gz
+#   /usr/share/vst3/presets/Orrinhall/Velisto/ the factory presets (PRESETS, a folder per
+#                                              category), where VST3 hosts look for presets
 # Depends comes from dpkg-shlibdeps on the three binaries, plus the X11 libraries
 # that JUCE opens at run time (dlopen, which dpkg-shlibdeps cannot see) for the
 # editor's window. Built with dpkg-deb; needs SOURCE_DATE_EPOCH. lintian finds
@@ -22,8 +24,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/reproducible.sh"
-[ $# -eq 8 ] || { echo "usage: $0 VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML WORK_DIR OUT_DIR" >&2; exit 2; }
-version=$1 bundle=$2 render=$3 app=$4 manpage=$5 manual=$6 work=$7 out=$8
+[ $# -eq 9 ] || { echo "usage: $0 VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML PRESETS WORK_DIR OUT_DIR" >&2; exit 2; }
+version=$1 bundle=$2 render=$3 app=$4 manpage=$5 manual=$6 presets=$7 work=$8 out=$9
 : "${SOURCE_DATE_EPOCH:?}"
 maintainer="Orrinhall <velisto@orrinhall.invalid>"
 
@@ -31,10 +33,11 @@ root=$work/debian/velisto
 rm -rf "$work/debian"
 mkdir -p "$root/DEBIAN" "$root/usr/lib/vst3" "$root/usr/bin" "$root/usr/share/man/man1" \
          "$root/usr/share/doc/velisto" "$root/usr/share/applications" \
-         "$root/usr/share/icons/hicolor/256x256/apps" "$out"
+         "$root/usr/share/icons/hicolor/256x256/apps" "$root/usr/share/vst3/presets/Orrinhall" "$out"
 
 cp -r "$bundle" "$root/usr/lib/vst3/Velisto.vst3"
 cp "$render" "$root/usr/bin/velisto-render"
+cp -r "$presets" "$root/usr/share/vst3/presets/Orrinhall/Velisto"
 cp "$app" "$root/usr/bin/velisto"
 cp "$here/linux/velisto.desktop" "$root/usr/share/applications/velisto.desktop"
 cp "$here/../assets/app/velisto.png" "$root/usr/share/icons/hicolor/256x256/apps/velisto.png"
@@ -81,7 +84,8 @@ Description: VST3 effect that answers a melody in the input's own timbre
  This package installs the plug-in into /usr/lib/vst3, where Linux VST3 hosts
  find it; velisto, the same as an app of its own, to sing or play into a
  microphone without a DAW (ALSA or JACK); and velisto-render, which renders
- audio files through the plug-in from the command line.
+ audio files through the plug-in from the command line. Its factory presets go
+ into /usr/share/vst3/presets, where hosts' preset browsers find them.
 CONTROL
 (cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) > "$root/DEBIAN/md5sums"
 normalize_tree "$root/DEBIAN"

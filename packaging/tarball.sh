@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Makes the Linux tarball for other distributions than Debian's:
 #
-#   packaging/tarball.sh VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML WORK_DIR OUT_DIR
+#   packaging/tarball.sh VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML PRESETS WORK_DIR OUT_DIR
 #
 # OUT_DIR/Velisto-VERSION-linux-x86_64.tar.gz, one folder of that name holding
 #   Velisto.vst3 (to copy into ~/.vst3 or /usr/local/lib/vst3), velisto-render
 #   (it loads the bundle beside it), velisto-render.1, the app velisto with
 #   velisto.1, its menu entry velisto.desktop and icon velisto.png,
-#   Velisto-Manual.html and COPYRIGHT.
+#   Velisto-Manual.html, COPYRIGHT, and Presets (the factory presets, a folder
+#   per category, to copy into ~/.vst3/presets/Orrinhall/Velisto).
 # The binaries are stripped as in the Debian package. Needs SOURCE_DATE_EPOCH.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/reproducible.sh"
-[ $# -eq 8 ] || { echo "usage: $0 VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML WORK_DIR OUT_DIR" >&2; exit 2; }
-version=$1 bundle=$2 render=$3 app=$4 manpage=$5 manual=$6 work=$7 out=$8
+[ $# -eq 9 ] || { echo "usage: $0 VERSION BUNDLE RENDER APP MAN_PAGE MANUAL_HTML PRESETS WORK_DIR OUT_DIR" >&2; exit 2; }
+version=$1 bundle=$2 render=$3 app=$4 manpage=$5 manual=$6 presets=$7 work=$8 out=$9
 : "${SOURCE_DATE_EPOCH:?}"
 
 name=Velisto-$version-linux-x86_64
@@ -31,6 +32,7 @@ chmod 644 "$module"
 cp "$manpage" "$stage/velisto-render.1"
 cp "$manual" "$stage/Velisto-Manual.html"
 cp "$here/debian/copyright" "$stage/COPYRIGHT"
+cp -r "$presets" "$stage/Presets"
 normalize_tree "$stage"
 
 make_tar_gz "$out/$name.tar.gz" "$stage"

@@ -19,19 +19,32 @@ int powerOfTwoExponent (int value)
 
 juce::MidiFile makeAnswerMidiFile (const std::vector<PlayedNoteList::Note>& notes, const AnswerTiming& timing)
 {
-    const double ticksPerSample = timing.bpm / 60.0 / timing.sampleRate * ticksPerQuarterNote;
-    auto ticksAt = [&] (int64_t sample) { return std::round ((double) sample * ticksPerSample); };
+    const double quartersPerSample = timing.bpm / 60.0 / timing.sampleRate;
+    std::vector<PlacedAnswerNote> placed;
+    for (const auto& note : notes)
+        placed.push_back ({ note.voice, note.midiNote, (double) note.startSample * quartersPerSample,
+                            (double) note.endSample * quartersPerSample });
+    return makeAnswerMidiFile (placed, { { 0.0, timing.bpm } }, timing.timeSignatureTop, timing.timeSignatureBottom);
+}
+
+juce::MidiFile makeAnswerMidiFile (const std::vector<PlacedAnswerNote>& notes, const std::vector<TempoChange>& tempi,
+                                   int timeSignatureTop, int timeSignatureBottom)
+{
+    auto ticksAt = [] (double quarter) { return std::round (quarter * ticksPerQuarterNote); };
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarterNote);
 
     juce::MidiMessageSequence tempoTrack;
     tempoTrack.addEvent (juce::MidiMessage::textMetaEvent (3, "Velisto tempo"), 0.0);
-    tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::lround (60.0e6 / timing.bpm)), 0.0);
+    for (const auto& change : tempi)
+        if (change.bpm > 0.0)
+            tempoTrack.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::lround (60.0e6 / change.bpm)),
+                                 ticksAt (change.quarter));
     // MIDI files know power-of-two note values only; others are written as the nearest below.
     tempoTrack.addEvent (
-        juce::MidiMessage::timeSignatureMetaEvent (timing.timeSignatureTop, 1 << powerOfTwoExponent (timing.timeSignatureBottom)),
-        0.0);
+        juce::MidiMessage::timeSignatureMetaEvent (timeSignatureTop, 1 << powerOfTwoExponent (timeSignatureBottom)), 0.0);
+    tempoTrack.sort();
     tempoTrack.updateMatchedPairs();
     file.addTrack (tempoTrack);
 
@@ -42,8 +55,8 @@ juce::MidiFile makeAnswerMidiFile (const std::vector<PlayedNoteList::Note>& note
         {
             if (note.voice != row || note.midiNote < 0 || note.midiNote > 127)
                 continue;
-            const double start = ticksAt (note.startSample);
-            const double end = std::max (start + 1.0, ticksAt (note.endSample));
+            const double start = ticksAt (note.startQuarter);
+            const double end = std::max (start + 1.0, ticksAt (note.endQuarter));
             track.addEvent (juce::MidiMessage::noteOn (row, note.midiNote, (juce::uint8) 127), start);
             track.addEvent (juce::MidiMessage::noteOff (row, note.midiNote, (juce::uint8) 0), end);
         }

@@ -22,6 +22,22 @@ struct AnswerTiming
 
 juce::MidiFile makeAnswerMidiFile (const std::vector<PlayedNoteList::Note>& notes, const AnswerTiming& timing);
 
+// The same file from notes already placed in quarter notes from the file's
+// start, with the tempo changes as they happened (the first at 0).
+struct PlacedAnswerNote
+{
+    int voice = 0;
+    int midiNote = 0;
+    double startQuarter = 0.0, endQuarter = 0.0;
+};
+struct TempoChange
+{
+    double quarter = 0.0;
+    double bpm = 120.0;
+};
+juce::MidiFile makeAnswerMidiFile (const std::vector<PlacedAnswerNote>& notes, const std::vector<TempoChange>& tempi,
+                                   int timeSignatureTop, int timeSignatureBottom);
+
 // Writes the file under a temporary name beside `file`, then renames it, so
 // that a failure never leaves a half-written file. False with a message on failure.
 bool writeAnswerMidiFile (const juce::MidiFile& midi, const juce::File& file, juce::String& error);

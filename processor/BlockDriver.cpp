@@ -64,7 +64,12 @@ void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& b
 {
     // The tempo follow may set Tempo: the block's settings are read after it.
     followHostTempo();
-    const auto settings = settingsNow();
+    auto settings = settingsNow();
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition(); position.hasValue() && position->getIsPlaying())
+            if (const auto quarterNote = position->getPpqPosition())
+                settings.hostPosition
+                    = { *quarterNote, (float) position->getBpm().orFallback ((double) settings (ParameterIds::tempo)), true };
     engine.process (buffer, getTotalNumInputChannels(), midi, settings);
 }
 

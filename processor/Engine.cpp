@@ -89,8 +89,10 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, int outputChannel
     currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     preparedBlockSize = std::max (1, maximumBlockSize);
     preparedOutputChannels = std::max (1, outputChannels);
-    playedNotes.allEnded (samplesSincePrepare);
+    playedNotes.allEnded (samplesSincePrepare, blockPoint);
     samplesSincePrepare = 0;
+    processedSamples.store (0, std::memory_order_relaxed);
+    ownQuarterNote = 0.0;
 
     // The voices' sounds are sized for the rate: at another one, voices still
     // sounding stop, so that none reads a sound that is gone.
@@ -123,6 +125,12 @@ void Engine::process (juce::AudioBuffer<float>& buffer, int inputChannels, juce:
     if (sequencerSeedPending.load (std::memory_order_relaxed) && sequencerSeedPending.exchange (false))
         sequencerRandom.setSeed (sequencerSeed.load());
 
+    // Where this block's notes fall in the session; the own count carries on
+    // from the host's last position when its transport stops.
+    const float tempo = readParameter (ParameterIds::tempo);
+    blockPoint = settingsNow.hostPosition.fromHost ? settingsNow.hostPosition : SessionPoint { ownQuarterNote, tempo, false };
+    ownQuarterNote = blockPoint.quarterNote + n * (double) blockPoint.bpm / 60.0 / currentSampleRate;
+
     const bool wasRunning = clock.isRunning();
     analyseInput (buffer, inputChannels);
 
@@ -140,6 +148,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, int inputChannels, juce:
     makeDueTimbreView();
     renderOutput (buffer, midi);
     samplesSincePrepare += n;
+    processedSamples.store (samplesSincePrepare, std::memory_order_relaxed);
     settings = nullptr;
 }
 

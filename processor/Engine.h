@@ -35,6 +35,9 @@ public:
     struct Settings
     {
         std::array<float, ParameterIds::count> values {};
+        // The host's position at the block's start while its transport plays
+        // (fromHost); otherwise the engine counts its own at Tempo.
+        SessionPoint hostPosition;
 
         float operator() (const char* parameterId) const noexcept
         {
@@ -62,6 +65,8 @@ public:
     NoteDisplayData& getNoteDisplayData() noexcept { return noteDisplay; }
     const NoteDisplayData& getNoteDisplayData() const noexcept { return noteDisplay; }
     PlayedNoteLog& getPlayedNotes() noexcept { return playedNotes; }
+    // Samples processed since the last prepare, as the played notes count them (any thread).
+    int64_t samplesProcessed() const noexcept { return processedSamples.load (std::memory_order_relaxed); }
     void setSequencerSeed (juce::int64 seed) noexcept
     {
         sequencerSeed.store (seed);
@@ -110,8 +115,11 @@ private:
 
     PlayedNoteLog playedNotes;
     int64_t samplesSincePrepare = 0; // the played notes' clock
+    SessionPoint blockPoint;         // where this block starts in the session
+    double ownQuarterNote = 0.0;     // the session's position by the engine's own count
+    std::atomic<int64_t> processedSamples { 0 };
 
-    NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voiceNoteClasses, stepFired
+    NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voice notes, stepFired
 
     InputAnalysis analysis;          // analysis window, pitch tracker, histories
     CaptureRecorder captureRecorder; // the cycle's input, kept in bounded memory

@@ -4,6 +4,8 @@ NoteDisplayData::NoteDisplayData()
 {
     for (auto& noteClass : voiceNoteClasses)
         noteClass.store (-1);
+    for (auto& note : voiceNotes)
+        note.store (-1);
     // Until the first capture the view is two channels of one silent sample.
     prepareView (2, 1);
 }
@@ -11,7 +13,24 @@ NoteDisplayData::NoteDisplayData()
 void NoteDisplayData::setVoiceNoteClass (int slotIndex, int noteClass) noexcept
 {
     if (slotIndex >= 0 && slotIndex < numVoiceSlots)
+    {
+        voiceNotes[(size_t) slotIndex].store (-1);
         voiceNoteClasses[(size_t) slotIndex].store (noteClass);
+    }
+}
+
+void NoteDisplayData::setVoiceNote (int slotIndex, int midiNote) noexcept
+{
+    if (slotIndex >= 0 && slotIndex < numVoiceSlots)
+    {
+        voiceNotes[(size_t) slotIndex].store (midiNote);
+        voiceNoteClasses[(size_t) slotIndex].store (midiNote % 12);
+    }
+}
+
+int NoteDisplayData::getVoiceNote (int slotIndex) const noexcept
+{
+    return (slotIndex >= 0 && slotIndex < numVoiceSlots) ? voiceNotes[(size_t) slotIndex].load() : -1;
 }
 
 void NoteDisplayData::setTimbreNoteClass (int noteClass) noexcept

@@ -18,6 +18,8 @@ public:
 
     // Audio thread. Note classes are written before stepFired is raised.
     void setVoiceNoteClass (int slotIndex, int noteClass) noexcept;
+    // The voice's MIDI note (its class too), for the display's spoken description.
+    void setVoiceNote (int slotIndex, int midiNote) noexcept;
     void setTimbreNoteClass (int noteClass) noexcept;
     void raiseStepFired() noexcept;
     void clearStepFired() noexcept;
@@ -33,6 +35,7 @@ public:
     bool isStepFired() const noexcept { return stepFired.load(); }
     int getTimbreNoteClass() const noexcept { return timbreNoteClass.load(); }
     int getVoiceNoteClass (int slotIndex) const noexcept;
+    int getVoiceNote (int slotIndex) const noexcept; // -1 when only its class is known
 
     // Message thread: a consistent copy of the last published view.
     void copyView (juce::AudioBuffer<float>& destination) const;
@@ -41,6 +44,7 @@ private:
     std::atomic<bool> stepFired { false };
     std::atomic<int> timbreNoteClass { -1 };
     std::array<std::atomic<int>, numVoiceSlots> voiceNoteClasses;
+    std::array<std::atomic<int>, numVoiceSlots> voiceNotes;
 
     juce::AudioBuffer<float> pendingView;   // audio thread only
     bool viewChanged = false;               // audio thread only

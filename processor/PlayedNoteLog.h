@@ -8,29 +8,45 @@
 #include <atomic>
 
 // A record of the notes each voice row started and released, written by the
-// audio thread and read by one other thread, in fixed storage: writing takes
-// no lock and never allocates; when the reader falls behind, events are
-// dropped and counted.
+// audio thread and read by two other threads, each on its own (the tools,
+// and the answer's history on the message thread), in fixed storage: writing
+// takes no lock and never allocates; when a reader falls behind, its events
+// are dropped and counted.
 class PlayedNoteLog
 {
 public:
     static constexpr int capacity = 4096;
     static constexpr int rows = 5;
 
-    // Audio thread. A row's note that still sounds ends where the next starts.
-    void noteStarted (int64_t sample, int row, int note) noexcept;
-    void noteEnded (int64_t sample, int row) noexcept;
-    void allEnded (int64_t sample) noexcept;
+    enum Reader
+    {
+        tools,
+        answer,
+        readerCount
+    };
 
-    // The reading thread.
-    int read (PlayedNoteEvent* events, int maxEvents) noexcept;
-    int dropped() const noexcept { return droppedCount.load (std::memory_order_relaxed); }
+    // Audio thread. A row's note that still sounds ends where the next starts.
+    void noteStarted (int64_t sample, int row, int note, SessionPoint where = {}) noexcept;
+    void noteEnded (int64_t sample, int row, SessionPoint where = {}) noexcept;
+    void allEnded (int64_t sample, SessionPoint where = {}) noexcept;
+
+    // Each reader's thread.
+    int read (Reader reader, PlayedNoteEvent* events, int maxEvents) noexcept;
+    int read (PlayedNoteEvent* events, int maxEvents) noexcept { return read (tools, events, maxEvents); }
+    int dropped (Reader reader = tools) const noexcept
+    {
+        return channels[(size_t) reader].droppedCount.load (std::memory_order_relaxed);
+    }
 
 private:
     void push (const PlayedNoteEvent& event) noexcept;
 
-    juce::AbstractFifo fifo { capacity };
-    std::array<PlayedNoteEvent, capacity> events {};
+    struct Channel
+    {
+        juce::AbstractFifo fifo { capacity };
+        std::array<PlayedNoteEvent, capacity> events {};
+        std::atomic<int> droppedCount { 0 };
+    };
+    std::array<Channel, readerCount> channels;
     std::array<bool, rows + 1> sounding {}; // by row, audio thread only
-    std::atomic<int> droppedCount { 0 };
 };

@@ -17,9 +17,39 @@ Velisto_v3AudioProcessor::Velisto_v3AudioProcessor()
 
     for (int i = 0; i < ParameterIds::count; ++i)
         parameterValues[(size_t) i] = parameters.getRawParameterValue (ParameterIds::all[(size_t) i]);
+
+    // Drained five times a second, the record (4096 events) never fills.
+    struct Collector : juce::Timer
+    {
+        explicit Collector (Velisto_v3AudioProcessor& p) : processor (p) { startTimer (200); }
+        void timerCallback() override { processor.collectAnswer(); }
+        Velisto_v3AudioProcessor& processor;
+    };
+    answerCollector = std::make_unique<Collector> (*this);
 }
 
 Velisto_v3AudioProcessor::~Velisto_v3AudioProcessor() = default;
+
+const AnswerHistory& Velisto_v3AudioProcessor::collectAnswer()
+{
+    if (engine.isPrepared())
+        answerHistory.collect (engine.getPlayedNotes(), engine.sampleRate());
+    return answerHistory;
+}
+
+juce::MidiFile Velisto_v3AudioProcessor::answerAsMidiFile()
+{
+    collectAnswer();
+    return answerHistory.toMidiFile (engine.samplesProcessed(), engine.isPrepared() ? engine.sampleRate() : 44100.0,
+                                     (int) readParameter (ParameterIds::timeSignatureTop),
+                                     (int) readParameter (ParameterIds::timeSignatureBottom));
+}
+
+void Velisto_v3AudioProcessor::forgetAnswer()
+{
+    collectAnswer();
+    answerHistory.forget();
+}
 
 float Velisto_v3AudioProcessor::readParameter (const char* parameterId) const noexcept
 {

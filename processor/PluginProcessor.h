@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "processor/AnswerHistory.h"
 #include "processor/Engine.h"
 
 #include <array>
@@ -61,6 +62,15 @@ public:
     // Plain value of a parameter, read from its atomic at the moment of use.
     float readParameter (const char* parameterId) const noexcept;
 
+    // The answer as the musician keeps it (message thread): taken from the
+    // engine's record a few times a second while the message loop runs, and
+    // again whenever it is asked for.
+    const AnswerHistory& collectAnswer();
+    // The answer as a MIDI file at the time signature in force; notes still
+    // sounding end now.
+    juce::MidiFile answerAsMidiFile();
+    void forgetAnswer();
+
     // The engine, for tests and tools that drive the processor directly: its
     // state between blocks, its seed and its record of the notes played.
     Engine& getEngine() noexcept { return engine; }
@@ -74,6 +84,8 @@ private:
 
     Engine engine;
     std::unique_ptr<ToolInterfacesAccess> toolInterfaces; // see ToolInterfaces.h
+    AnswerHistory answerHistory;
+    std::unique_ptr<juce::Timer> answerCollector;
 
     juce::AudioProcessorValueTreeState parameters;
     // The tree's value of each ID in ParameterIds::all, looked up once: the

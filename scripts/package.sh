@@ -69,16 +69,21 @@ manual=$work/manual/Velisto-Manual.html
 help2man --no-info --section=1 --name="render audio through the Velisto VST3 plug-in" \
   --include=packaging/velisto-render.h2m --output="$work/velisto-render.1" "$render"
 
+# The factory presets as .vstpreset files, a folder per category, with the
+# component state the built Linux bundle saves (the Windows one saves the same).
+presets=$work/presets
+"$render" --quiet --bundle "$linux_bundle" --write-factory-presets "$presets"
+
 names=("Velisto-$version-windows-x64-setup.exe" "Velisto-$version-windows-x64.zip"
        "velisto_${version}_amd64.deb" "Velisto-$version-linux-x86_64.tar.gz")
 for name in "${names[@]}" SHA256SUMS; do rm -f "$dist/$name"; done
 
 step "Windows installer and zip"
-bash packaging/windows.sh "$version" "$windows_bundle" "$windows_app" "$manual" "$work" "$dist"
+bash packaging/windows.sh "$version" "$windows_bundle" "$windows_app" "$manual" "$presets" "$work" "$dist"
 step "Debian package"
-bash packaging/debian.sh "$version" "$linux_bundle" "$render" "$app" "$work/velisto-render.1" "$manual" "$work" "$dist"
+bash packaging/debian.sh "$version" "$linux_bundle" "$render" "$app" "$work/velisto-render.1" "$manual" "$presets" "$work" "$dist"
 step "tarball"
-bash packaging/tarball.sh "$version" "$linux_bundle" "$render" "$app" "$work/velisto-render.1" "$manual" "$work" "$dist"
+bash packaging/tarball.sh "$version" "$linux_bundle" "$render" "$app" "$work/velisto-render.1" "$manual" "$presets" "$work" "$dist"
 
 (cd "$dist" && sha256sum "${names[@]}" > SHA256SUMS)
 step "done"

@@ -5,9 +5,10 @@
 # tools that make and check the release packages (scripts/package.sh,
 # scripts/check-packages.sh): NSIS, zip, the Debian packaging tools and
 # lintian, the Markdown renderer for the manual and help2man for the man page.
-# With --instruments, also FluidSynth and the General MIDI sound font, which
-# play the recorded-like instrument phrases of the real-time bench
-# (scripts/instrument-phrases.sh).
+# FluidSynth and the General MIDI sound font play the second input of the
+# factory presets' test (a low tuba melody) and the recorded-like instrument
+# phrases of the real-time bench (scripts/instrument-phrases.sh); --instruments
+# is kept for the bench's scripts and asks for nothing more.
 # Idempotent and non-interactive; does nothing but a dpkg query when all is present.
 set -euo pipefail
 
@@ -22,6 +23,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   libjack-jackd2-dev jackd2 xdotool
   clang-format python3-mido
+  fluidsynth fluid-soundfont-gm
 )
 for option in "$@"; do
   case "$option" in

@@ -2,8 +2,8 @@
 ;
 ;   makensis -DVERSION=3.0.0 -DSTAGE=DIR -DPICTURES=DIR -DSIZE_KB=N -DOUTFILE=FILE Velisto.nsi
 ;
-; STAGE holds the bundle (Velisto.vst3), the app (Velisto.exe) and the manual
-; (Velisto-Manual.html); SIZE_KB is what they take, for the list of installed
+; STAGE holds the bundle (Velisto.vst3), the app (Velisto.exe), the manual
+; (Velisto-Manual.html) and the factory presets (Presets, a folder per category); SIZE_KB is what they take, for the list of installed
 ; programs. PICTURES is assets/installer, the installer's own pictures drawn by
 ; tools/draw_assets.cpp: welcome.bmp (the welcome and finish pages), header.bmp
 ; (the other pages' header) and velisto.ico (the installer's and the
@@ -12,7 +12,8 @@
 ; The plug-in goes where every VST3 host looks, %CommonProgramFiles%\VST3, with
 ; the manual beside it; the app and the uninstaller go into Program Files\Velisto,
 ; with entries for the app and the manual in the Start menu (for all users), and the entry in the
-; list of installed programs points at the uninstaller. /S installs (and the
+; list of installed programs points at the uninstaller. The factory presets go
+; where VST3 hosts look for presets, %PROGRAMDATA%\VST3 Presets\Orrinhall\Velisto. /S installs (and the
 ; uninstaller uninstalls) without a window or a question.
 
 Unicode true
@@ -28,6 +29,9 @@ ManifestDPIAware true
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velisto"
 !define VST3_FOLDER "$COMMONFILES64\VST3"
+; $APPDATA is ProgramData in the all-users context both sections run in.
+!define PRESETS_ROOT "$APPDATA\VST3 Presets"
+!define PRESETS_FOLDER "${PRESETS_ROOT}\Orrinhall\Velisto"
 
 Name "Velisto ${VERSION}"
 OutFile "${OUTFILE}"
@@ -85,6 +89,12 @@ Section "Velisto"
   File /r "${STAGE}\Velisto.vst3"
   File "${STAGE}\Velisto-Manual.html"
 
+  ; The factory presets, replaced whole like the bundle; a musician's own
+  ; presets live in their Documents folder and are never touched.
+  RMDir /r "${PRESETS_FOLDER}"
+  SetOutPath "${PRESETS_FOLDER}"
+  File /r "${STAGE}\Presets\*"
+
   SetOutPath "$INSTDIR"
   File "${STAGE}\Velisto.exe"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -109,6 +119,10 @@ Section "Uninstall"
   Delete "${VST3_FOLDER}\Velisto-Manual.html"
   ; The VST3 folder is shared with other plug-ins: removed only when empty.
   RMDir "${VST3_FOLDER}"
+  RMDir /r "${PRESETS_FOLDER}"
+  ; So are the preset folders: each removed only when empty.
+  RMDir "${PRESETS_ROOT}\Orrinhall"
+  RMDir "${PRESETS_ROOT}"
   Delete "$SMPROGRAMS\Velisto.lnk"
   Delete "$SMPROGRAMS\Velisto Manual.lnk"
   Delete "$INSTDIR\Velisto.exe"

@@ -125,3 +125,60 @@ TEST_F (EditorKeyboard, KeysStepOneParameterByItsIntervalOrToItsEndsInsideAHostG
                 EXPECT_EQ (plain (parameterTable[i].id), before[i]) << parameterTable[i].id;
     }
 }
+
+// The focus mark: drawn around the control the keyboard reached, and gone at
+// the next click, leaving the window exactly as it looks at rest.
+TEST_F (EditorKeyboard, TheFocusMarkShowsWhileTheKeyboardIsInUseAndAClickTakesItAway)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto rest = editor->createComponentSnapshot (editor->getLocalBounds());
+    auto differingPixels = [&] (const juce::Image& image, juce::Rectangle<int> area) {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y) != rest.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    // The desktop tells of focus changes asynchronously: the marked control once
+    // it is the expected one, or after a second.
+    auto markedWithin = [&] (juce::Component* expected) {
+        for (int i = 0; i < 100 && editor->getKeyboardFocusMark().marked() != expected; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return editor->getKeyboardFocusMark().marked();
+    };
+
+    // Tab reaches the first control (as the traverser gives it), then the next.
+    auto traverser = editor->createKeyboardFocusTraverser();
+    auto* first = traverser->getDefaultComponent (editor.get());
+    ASSERT_NE (first, nullptr);
+    // A window takes the keyboard once the display has mapped it.
+    for (int i = 0; i < 200 && ! first->hasKeyboardFocus (true); ++i)
+    {
+        first->grabKeyboardFocus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    ASSERT_TRUE (first->hasKeyboardFocus (true));
+    EXPECT_EQ (markedWithin (first), first);
+    auto* second = traverser->getNextComponent (first);
+    ASSERT_NE (second, nullptr);
+    second->grabKeyboardFocus();
+    EXPECT_EQ (markedWithin (second), second);
+
+    const auto marked = editor->createComponentSnapshot (editor->getLocalBounds());
+    const auto ring = second->getBounds().expanded (4);
+    EXPECT_GT (differingPixels (marked, ring), 2 * (ring.getWidth() + ring.getHeight()))
+        << "a ring all around the control";
+    EXPECT_EQ (differingPixels (marked, editor->getLocalBounds()), differingPixels (marked, ring)) << "and nothing else";
+
+    // A real click (through the window's peer) on the note display.
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const juce::Point<float> where { 567.0f, 146.0f };
+    const auto now = juce::Time::getMillisecondCounter();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where,
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(), 0.0f, 0.0f, now + 20);
+    EXPECT_EQ (markedWithin (nullptr), nullptr);
+    EXPECT_EQ (differingPixels (editor->createComponentSnapshot (editor->getLocalBounds()), editor->getLocalBounds()), 0);
+}

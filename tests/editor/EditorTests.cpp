@@ -518,24 +518,36 @@ namespace
         float voices;
         std::vector<float> channelLevels;
         std::array<bool, 5> expectedVisible;
+        const char* description; // what a screen reader reads for the display
+        const char* announced;   // the last announcement after the tick
     };
 
-    TEST_F (NoteDisplayTest, TicksShowOneStringPerVoiceWhileTheMelodyPlaysAudibly)
+    TEST_F (NoteDisplayTest, TicksShowOneStringPerVoiceWhileTheMelodyPlaysAudiblyAndSayWhichNotes)
     {
         constexpr bool y = true, n = false;
         const Tick ticks[] = {
-            { "melody stopped", n, 5, { 0.05f, 0.05f }, { n, n, n, n, n } },
-            { "two voices", y, 2, { 0.05f, 0.05f }, { y, y, n, n, n } },
-            { "raised to five", y, 5, { 0.05f, 0.05f }, { y, y, y, y, y } },
-            { "melody stops again", n, 5, { 0.05f, 0.05f }, { n, n, n, n, n } },
-            { "silent capture", y, 5, { 0.00009f, -0.00009f }, { n, n, n, n, n } },
-            { "only the second channel audible", y, 3, { 0.0f, 0.0002f }, { y, y, y, n, n } },
-            { "one voice", y, 1, { 0.05f, 0.05f }, { y, n, n, n, n } },
+            { "melody stopped", n, 5, { 0.05f, 0.05f }, { n, n, n, n, n }, "Listening", "" },
+            { "two voices", y, 2, { 0.05f, 0.05f }, { y, y, n, n, n }, "Answer playing: C4, E4", "Answer playing" },
+            { "raised to five", y, 5, { 0.05f, 0.05f }, { y, y, y, y, y }, "Answer playing: C4, E4, G4, Bb4, Eb2", "Answer playing" },
+            { "melody stops again", n, 5, { 0.05f, 0.05f }, { n, n, n, n, n }, "Listening", "Answer stopped" },
+            { "silent capture", y, 5, { 0.00009f, -0.00009f }, { n, n, n, n, n }, "Answer playing", "Answer playing" },
+            { "only the second channel audible", y, 3, { 0.0f, 0.0002f }, { y, y, y, n, n }, "Answer playing: C4, E4, G4",
+              "Answer playing" },
+            { "one voice", y, 1, { 0.05f, 0.05f }, { y, n, n, n, n }, "Answer playing: C4", "Answer playing" },
         };
 
+        const int voiceNotes[] = { 60, 64, 67, 70, 39 };
         for (int i = 0; i < 5; ++i)
-            notes().setVoiceNoteClass (i, i);
+            notes().setVoiceNote (i, voiceNotes[i]);
         notes().setTimbreNoteClass (0);
+        auto* display = dynamic_cast<NoteDisplayDescription*> (editor->getChildComponent (5));
+        ASSERT_NE (display, nullptr);
+        editor->addToDesktop (0); // screen readers meet only what is on the screen
+        auto* handler = display->getAccessibilityHandler();
+        ASSERT_NE (handler, nullptr);
+        EXPECT_EQ (handler->getTitle(), "Note display");
+        EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::image);
+        ASSERT_NE (handler->getValueInterface(), nullptr);
 
         for (const auto& tick : ticks)
         {
@@ -549,6 +561,8 @@ namespace
 
             editor->timerCallback();
             EXPECT_EQ (visibility(), tick.expectedVisible);
+            EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), tick.description);
+            EXPECT_EQ (display->lastAnnouncement(), tick.announced);
         }
     }
 

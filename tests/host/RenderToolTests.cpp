@@ -703,3 +703,47 @@ TEST (RenderTool, WithoutBundleTheProgramLoadsTheOneBesideItThenInItsPrefixThenT
         EXPECT_TRUE (result.output.contains (" through " + c.expected + " in ")) << result.output;
     }
 }
+
+// --save-preset writes a preset file that --preset loads back to the same
+// state, through the VST3 SDK's loader; a name that is neither a factory
+// preset nor a file, and a file that is not a preset, are refused.
+TEST (RenderTool, SavedPresetLoadsBackAndWhatIsNotAPresetIsRefused)
+{
+    TempFolder temp;
+    writeWav (temp.file ("in.wav"), Signals::harmonicTone (220.0, 0.5, 44100.0, 1), 44100.0);
+    const auto in = temp.file ("in.wav").getFullPathName();
+
+    auto saved = runRender ({ in, "-q", "-o", temp.file ("a.wav").getFullPathName(), "--set", "Root=Eb", "--set", "Voices=5",
+                              "--set", "Release=2.5", "--save-preset", temp.file ("Mine.vstpreset").getFullPathName(),
+                              "--save-state", temp.file ("a.state").getFullPathName() });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    auto loaded = runRender ({ in, "-q", "-o", temp.file ("b.wav").getFullPathName(), "--preset",
+                               temp.file ("Mine.vstpreset").getFullPathName(), "--save-state", temp.file ("b.state").getFullPathName() });
+    ASSERT_EQ (loaded.exitCode, 0) << loaded.output;
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE (temp.file ("a.state").loadFileAsData (a));
+    ASSERT_TRUE (temp.file ("b.state").loadFileAsData (b));
+    EXPECT_EQ (a, b);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "Voices")->getDoubleAttribute ("value"), 5.0);
+
+    ASSERT_TRUE (temp.file ("text.vstpreset").replaceWithText ("no preset here"));
+    const struct
+    {
+        juce::String preset;
+        int exitCode;
+        const char* message;
+    } refused[] = {
+        { "No Such Preset", 2, "\"No Such Preset\" is neither a factory preset (see --list-presets) nor a file" },
+        { temp.file ("text.vstpreset").getFullPathName(), 3, "not a VST3 preset file" },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.preset);
+        auto run = runRender ({ in, "-q", "-o", temp.file ("c.wav").getFullPathName(), "--preset", c.preset });
+        EXPECT_EQ (run.exitCode, c.exitCode);
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_FALSE (temp.file ("c.wav").exists());
+    }
+}

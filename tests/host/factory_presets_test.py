@@ -18,8 +18,8 @@ For every factory preset of the table in processor/FactoryPresets.cpp:
 
 The inputs: the built-in sung demo phrase (C4 to A4) and a tuba melody an
 octave lower (G2 to G3) that FluidSynth plays from a MIDI file written here.
-Without FluidSynth or its General MIDI sound font (scripts/setup.sh
---instruments) the tuba is skipped, and the test says so.
+Without FluidSynth or its General MIDI sound font (scripts/setup.sh installs
+them) the tuba is skipped, and the test says so.
 """
 import array
 import itertools

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-// A play head whose tempo a test sets; an empty tempo means the host reports none.
+// A play head whose tempo a test sets; an empty tempo means the host reports
+// none. A test that sets quarterNote has a playing transport at that position.
 struct TestPlayHead : juce::AudioPlayHead
 {
     explicit TestPlayHead (std::optional<double> tempo) : bpm (tempo) {}
@@ -14,8 +15,14 @@ struct TestPlayHead : juce::AudioPlayHead
         PositionInfo info;
         if (bpm.has_value())
             info.setBpm (*bpm);
+        if (quarterNote.has_value())
+        {
+            info.setPpqPosition (*quarterNote);
+            info.setIsPlaying (true);
+        }
         return info;
     }
 
     std::optional<double> bpm;
+    std::optional<double> quarterNote;
 };

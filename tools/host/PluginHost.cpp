@@ -133,7 +133,7 @@ bool setSequencerSeed (juce::AudioPluginInstance& instance, juce::int64 seed)
     return true;
 }
 
-bool extractPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& blob)
+bool extractComponentState (juce::AudioPluginInstance& instance, juce::MemoryBlock& componentState)
 {
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
@@ -141,9 +141,28 @@ bool extractPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock&
     auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
     if (component == nullptr)
         return false;
-
-    juce::MemoryBlock componentState;
     componentState.fromBase64Encoding (component->getAllSubText());
+    return ! componentState.isEmpty();
+}
+
+bool loadPresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBlock& presetFile)
+{
+    struct Load : juce::ExtensionsVisitor
+    {
+        explicit Load (const juce::MemoryBlock& fileToLoad) : file (fileToLoad) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (file); }
+        const juce::MemoryBlock& file;
+        bool loaded = false;
+    } visitor (presetFile);
+    instance.getExtensions (visitor);
+    return visitor.loaded;
+}
+
+bool extractPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& blob)
+{
+    juce::MemoryBlock componentState;
+    if (! extractComponentState (instance, componentState))
+        return false;
 
     // The wrapper appends its own data after the plug-in's blob: keep the blob alone.
     const auto* bytes = static_cast<const uint8_t*> (componentState.getData());

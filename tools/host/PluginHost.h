@@ -39,6 +39,14 @@ namespace PluginHost
                                      int blockSize, double sampleRate, FixedTempoPlayHead& playHead,
                                      const std::function<void (double)>& progress = {});
 
+    // The VST3 component's state as the plug-in saves it (its blob and the
+    // wrapper's data after it), out of a hosted instance's saved state.
+    bool extractComponentState (juce::AudioPluginInstance& instance, juce::MemoryBlock& componentState);
+
+    // Loads a .vstpreset file's contents into a hosted VST3 instance with the
+    // VST3 SDK's preset loader, as hosts load one. False when it refuses it.
+    bool loadPresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBlock& presetFile);
+
     // The plug-in's own state blob ("VC2!" ...) out of a hosted instance's saved state.
     bool extractPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& blob);
 

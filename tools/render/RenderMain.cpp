@@ -1,5 +1,9 @@
 // velisto-render: renders audio through Velisto.vst3, hosted the way a DAW hosts it.
 #include "processor/AnswerMidiFile.h"
+#include "processor/FactoryPresets.h"
+#include "processor/ParameterIds.h"
+#include "processor/PresetFile.h"
+#include "processor/PresetLibrary.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/Signals.h"
 #include "tools/render/AudioFiles.h"
@@ -102,6 +106,73 @@ RenderAnalysis::Settings settingsFromState (const juce::MemoryBlock& blob)
     return s;
 }
 
+// The factory presets by category: a category's line ends in a colon, its
+// presets follow as "  Name: description".
+juce::String factoryPresetList()
+{
+    juce::String text;
+    for (int c = 0; c < factoryPresetCategoryCount; ++c)
+    {
+        text << factoryPresetCategories[c] << ":\n";
+        for (int p = 0; p < factoryPresetCount; ++p)
+            if (juce::String (factoryPresets[p].category) == factoryPresetCategories[c])
+                text << "  " << factoryPresets[p].name << ": " << factoryPresets[p].description << "\n";
+    }
+    return text;
+}
+
+// Every control but Tempo (the play head's) as a factory preset has it, as the
+// editor loads one: the IDs in order and their plain values as text.
+bool factoryPresetSettings (const FactoryPreset& preset, const juce::StringArray& except, juce::StringArray& order,
+                            juce::StringPairArray& settings, juce::String& error)
+{
+    float plainValues[parameterCount];
+    if (! plainValuesOf (preset.settings, plainValues, error))
+        return false;
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const juce::String id = parameterTable[i].id;
+        if (id != ParameterIds::tempo && ! except.contains (id))
+        {
+            order.add (id);
+            settings.set (id, juce::String (plainValues[i]));
+        }
+    }
+    return true;
+}
+
+// Each factory preset as a .vstpreset file in a folder of its category, with
+// the component state the loaded bundle saves for it.
+bool writeFactoryPresets (juce::AudioPluginInstance& plugin, const ParameterSettings& parameterSettings, const juce::File& folder,
+                          juce::String& error)
+{
+    for (int p = 0; p < factoryPresetCount; ++p)
+    {
+        const auto& preset = factoryPresets[p];
+        juce::StringArray order;
+        juce::StringPairArray settings;
+        juce::MemoryBlock componentState;
+        if (! factoryPresetSettings (preset, {}, order, settings, error) || ! parameterSettings.apply (plugin, order, settings, error))
+        {
+            error = "factory preset \"" + juce::String (preset.name) + "\": " + error;
+            return false;
+        }
+        if (! PluginHost::extractComponentState (plugin, componentState))
+        {
+            error = "the plug-in gave no state to save";
+            return false;
+        }
+        const auto data = PresetLibrary::makePresetFile (componentState, { preset.name, preset.category, preset.description });
+        const auto file = folder.getChildFile (preset.category).getChildFile (juce::String (preset.name) + ".vstpreset");
+        if (data.isEmpty() || ! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data.getData(), data.getSize()))
+        {
+            error = "cannot write " + file.getFullPathName();
+            return false;
+        }
+    }
+    return true;
+}
+
 juce::String describeSpans (const RenderAnalysis& analysis)
 {
     if (analysis.melodySpans.empty())
@@ -137,6 +208,11 @@ int main (int argc, char* argv[])
         std::cout << renderVersion();
         return ok;
     }
+    if (options.listPresets)
+    {
+        std::cout << factoryPresetList();
+        return ok;
+    }
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     ParameterSettings parameterSettings;
@@ -152,6 +228,33 @@ int main (int argc, char* argv[])
     juce::MemoryBlock loadedState;
     if (options.loadStatePath.isNotEmpty() && ! readStateFile (options.loadStatePath, loadedState, error))
         return fail (error, unusableInput);
+
+    // A preset is a factory preset's name or a preset file; the factory's
+    // settings go in before the --set ones, which may change them further.
+    const FactoryPreset* factoryPreset = nullptr;
+    juce::MemoryBlock presetFile;
+    PresetInfo presetInfo;
+    juce::StringArray presetOrder;
+    juce::StringPairArray presetSettings;
+    if (options.preset.isNotEmpty())
+    {
+        factoryPreset = findFactoryPreset (options.preset);
+        if (factoryPreset != nullptr)
+        {
+            presetInfo = { factoryPreset->name, factoryPreset->category, factoryPreset->description };
+            if (! factoryPresetSettings (*factoryPreset, options.parameterOrder, presetOrder, presetSettings, error))
+                return fail ("factory preset \"" + options.preset + "\": " + error, badArguments);
+        }
+        else
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.preset);
+            if (! file.existsAsFile())
+                return fail ("\"" + options.preset + "\" is neither a factory preset (see --list-presets) nor a file", badArguments);
+            juce::MemoryBlock state;
+            if (! file.loadFileAsData (presetFile) || ! readPresetFile (presetFile, state, presetInfo, error))
+                return fail ("cannot use preset \"" + options.preset + "\": " + error, unusableInput);
+        }
+    }
 
     juce::AudioBuffer<float> input;
     double sampleRate = options.demoSampleRate;
@@ -185,6 +288,16 @@ int main (int argc, char* argv[])
     if (plugin == nullptr)
         return fail ("cannot load the plug-in: " + error, pluginFailed);
 
+    if (options.factoryPresetFolder.isNotEmpty())
+    {
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (options.factoryPresetFolder);
+        if (! writeFactoryPresets (*plugin, parameterSettings, folder, error))
+            return fail (error, cannotWrite);
+        if (! options.quiet)
+            std::cout << "Wrote " << factoryPresetCount << " factory presets into " << folder.getFullPathName() << std::endl;
+        return ok;
+    }
+
     const int channels = input.getNumChannels();
     if (! plugin->setBusesLayout (PluginHost::layoutFor (channels)))
         return fail ("the plug-in refused a " + juce::String (channels) + "-channel layout", pluginFailed);
@@ -193,8 +306,27 @@ int main (int argc, char* argv[])
         return fail ("the plug-in takes no sequencer seed", pluginFailed);
     if (! loadedState.isEmpty())
         PluginHost::restorePluginState (*plugin, loadedState);
+    // A preset file goes in through the VST3 SDK's preset loader, as hosts load one.
+    if (! presetFile.isEmpty() && ! PluginHost::loadPresetFile (*plugin, presetFile))
+        return fail ("the plug-in refused the preset \"" + options.preset + "\"", pluginFailed);
+    if (! parameterSettings.apply (*plugin, presetOrder, presetSettings, error))
+        return fail ("factory preset \"" + options.preset + "\": " + error, pluginFailed);
     if (! parameterSettings.apply (*plugin, options.parameterOrder, options.parameterSettings, error))
         return fail (error, badArguments);
+
+    if (options.savePresetPath.isNotEmpty())
+    {
+        juce::MemoryBlock componentState;
+        if (! PluginHost::extractComponentState (*plugin, componentState))
+            return fail ("the plug-in gave no state to save", pluginFailed);
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.savePresetPath);
+        auto info = presetInfo;
+        if (factoryPreset == nullptr || options.parameterOrder.size() > 0)
+            info = { file.getFileNameWithoutExtension(), {}, {} };
+        const auto data = PresetLibrary::makePresetFile (componentState, info);
+        if (data.isEmpty() || ! AudioFiles::writeBytes (file, data.getData(), data.getSize(), error))
+            return fail (error.isNotEmpty() ? error : "cannot make the preset", cannotWrite);
+    }
 
     if (options.saveStatePath.isNotEmpty())
     {

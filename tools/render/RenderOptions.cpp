@@ -32,6 +32,13 @@ juce::String renderUsage()
            "                           take their index or their text (--set Root=Eb)\n"
            "  --load-state FILE        restore a state saved with --save-state before rendering\n"
            "  --save-state FILE        save the plug-in's state after the settings are applied\n"
+           "  --preset NAME|FILE       start from a factory preset (by name, see --list-presets)\n"
+           "                           or a .vstpreset file; --set changes it further\n"
+           "  --save-preset FILE       save the settings as a VST3 preset file (.vstpreset)\n"
+           "  --list-presets           list the factory presets by category and exit\n"
+           "  --write-factory-presets DIR\n"
+           "                           write the factory presets as .vstpreset files into DIR, a\n"
+           "                           folder per category (as the packages install them), and exit\n"
            "  --plot FILE.png          draw the input, its pitch, the notes the voices played over\n"
            "                           their sound, and the step grid\n"
            "  --pitches FILE           write the input's pitch as the plug-in hears it, one line\n"
@@ -85,9 +92,14 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
         {
             options.quiet = true;
         }
+        else if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+        }
         else if (arg == "-o" || arg == "--output" || arg == "--plot" || arg == "--load-state" || arg == "--save-state"
                  || arg == "--bundle" || arg == "--demo-input" || arg == "--pitches" || arg == "--notes"
-                 || arg == "--midi")
+                 || arg == "--midi" || arg == "--preset" || arg == "--save-preset"
+                 || arg == "--write-factory-presets")
         {
             const auto value = valueOf (i, arg);
             if (! value)
@@ -98,6 +110,9 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             else if (arg == "--notes") options.notesPath = *value;
             else if (arg == "--midi") options.midiPath = *value;
             else if (arg == "--load-state") options.loadStatePath = *value;
+            else if (arg == "--preset") options.preset = *value;
+            else if (arg == "--save-preset") options.savePresetPath = *value;
+            else if (arg == "--write-factory-presets") options.factoryPresetFolder = *value;
             else if (arg == "--save-state") options.saveStatePath = *value;
             else if (arg == "--bundle") options.bundlePath = *value;
             else options.demoInputPath = *value;

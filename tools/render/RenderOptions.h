@@ -16,6 +16,9 @@ struct RenderOptions
     std::optional<juce::int64> seed;        // the sequencer's seed, when given
     juce::String pitchesPath;               // the input's pitch, window by window, as text
     juce::String loadStatePath, saveStatePath;
+    juce::String preset;                    // a factory preset's name or a .vstpreset file
+    juce::String savePresetPath;
+    juce::String factoryPresetFolder;       // write the factory presets there and exit
     juce::String bundlePath;                // empty: found by BundleSearch
     double tempo = 100.0;
     int blockSize = 512;
@@ -25,6 +28,7 @@ struct RenderOptions
     bool quiet = false;
     bool showHelp = false;
     bool showVersion = false;
+    bool listPresets = false;
 };
 
 // Parses argv; on failure returns nothing and sets `error` to one line naming the problem.
