@@ -87,7 +87,7 @@ Description: VST3 effect that answers a melody in the input's own timbre
  audio files through the plug-in from the command line. Its factory presets go
  into /usr/share/vst3/presets, where hosts' preset browsers find them.
 CONTROL
-(cd "$root" && find usr -type f | LC_ALL=C sort | xargs md5sum) > "$root/DEBIAN/md5sums"
+(cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
 normalize_tree "$root/DEBIAN"
 
 dpkg-deb --root-owner-group -Zxz --build "$root" "$out/velisto_${version}_amd64.deb" >/dev/null

@@ -130,13 +130,8 @@ TEST (HostedBundle, StateSavedFromOneInstanceRestoresIntoAnother)
 
     // Every control moved off its default (as the destination still has it),
     // so that a restore that did nothing shows for every one of them.
+    source.moveEveryControlOffItsDefault();
     const auto& params = source.instance->getParameters();
-    for (int i = 0; i < params.size() - 1; ++i)
-    {
-        // Every range is linear: the host's normalised value is the share of it.
-        const auto& expected = expectedParameters[i];
-        params[i]->setValueNotifyingHost ((expected.otherValue - expected.minimum) / (expected.maximum - expected.minimum));
-    }
     for (int i = 0; i < params.size() - 1; ++i)
         ASSERT_NE (params[i]->getText (params[i]->getValue(), 64), params[i]->getText (params[i]->getDefaultValue(), 64))
             << params[i]->getName (64);

@@ -1,6 +1,8 @@
 // Preset files and the bundle as a host meets them: ours carry the same class
 // ID and component state as the files the VST3 SDK's own preset code writes
 // for the loaded bundle, and the SDK's loader takes ours into an instance.
+#include "processor/FactoryPresets.h"
+#include "processor/ParameterIds.h"
 #include "processor/PresetFile.h"
 #include "tests/support/HostedPlugin.h"
 #include "tools/host/ExpectedParameters.h"
@@ -31,12 +33,8 @@ TEST (HostedBundle, OurPresetFilesMatchTheSdksAndLoadIntoAnInstanceThroughItsLoa
     ASSERT_TRUE (destination.isLoaded()) << destination.error;
 
     // Every control off its default, so that a load that did nothing shows.
+    source.moveEveryControlOffItsDefault();
     const auto& params = source.instance->getParameters();
-    for (int i = 0; i < params.size() - 1; ++i)
-    {
-        const auto& expected = expectedParameters[i];
-        params[i]->setValueNotifyingHost ((expected.otherValue - expected.minimum) / (expected.maximum - expected.minimum));
-    }
 
     juce::MemoryBlock componentState;
     ASSERT_TRUE (PluginHost::extractComponentState (*source.instance, componentState));
@@ -69,4 +67,49 @@ TEST (HostedBundle, OurPresetFilesMatchTheSdksAndLoadIntoAnInstanceThroughItsLoa
     for (int i = 0; i < params.size() - 1; ++i)
         EXPECT_EQ (loaded[i]->getText (loaded[i]->getValue(), 64), params[i]->getText (params[i]->getValue(), 64))
             << params[i]->getName (64);
+}
+
+// Every shipped preset, as the packages carry it (velisto-render
+// --write-factory-presets), loads through the SDK's loader into a freshly
+// loaded bundle and sets exactly its controls; Tempo stays the session's.
+TEST (HostedBundle, EveryShippedFactoryPresetLoadsAndSetsExactlyItsControls)
+{
+    const auto folder = juce::File::createTempFile ("velisto-factory-presets");
+    struct Cleanup
+    {
+        juce::File f;
+        ~Cleanup() { f.deleteRecursively(); }
+    } cleanup { folder };
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { VELISTO_RENDER_PATH, "--quiet", "--write-factory-presets", folder.getFullPathName() }));
+    const auto output = tool.readAllProcessOutput();
+    ASSERT_EQ (tool.getExitCode(), 0u) << output;
+
+    for (int p = 0; p < factoryPresetCount; ++p)
+    {
+        const auto& preset = factoryPresets[p];
+        SCOPED_TRACE (preset.name);
+        const auto file = folder.getChildFile (preset.category).getChildFile (juce::String (preset.name) + ".vstpreset");
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data)) << file.getFullPathName();
+
+        HostedPlugin fresh;
+        ASSERT_TRUE (fresh.isLoaded()) << fresh.error;
+        fresh.setPlain ("Tempo", 137.0f);
+        ASSERT_TRUE (PluginHost::loadPresetFile (*fresh.instance, data));
+
+        float expected[parameterCount];
+        juce::String error;
+        ASSERT_TRUE (plainValuesOf (preset.settings, expected, error)) << error;
+        expected[ParameterIds::indexOf (ParameterIds::tempo)] = 137.0f;
+        for (int i = 0; i < parameterCount; ++i)
+            EXPECT_NEAR (fresh.savedPlain (parameterTable[i].id), expected[i], 1e-4) << parameterTable[i].id;
+
+        juce::MemoryBlock state;
+        PresetInfo info;
+        ASSERT_TRUE (readPresetFile (data, state, info, error)) << error;
+        EXPECT_EQ (info.name, preset.name);
+        EXPECT_EQ (info.category, preset.category);
+        EXPECT_EQ (info.description, preset.description);
+    }
 }

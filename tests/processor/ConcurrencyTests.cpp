@@ -151,6 +151,7 @@ protected:
 TEST_F (ConcurrencyTest, AudioAutomationStateAndEditorRunTogether)
 {
     bool displayWasFed = false;
+    size_t answerNotes = 0;
     {
         Worker audio ([this] { renderOneBlock(); });
         Worker automation ([this] { automateOneParameter(); std::this_thread::yield(); });
@@ -177,6 +178,12 @@ TEST_F (ConcurrencyTest, AudioAutomationStateAndEditorRunTogether)
                 const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
                 EXPECT_EQ (image.getWidth(), editor->getWidth());
             }
+            // The answer kept and written as MIDI while the audio thread adds to it.
+            const auto midi = host.processor.answerAsMidiFile();
+            EXPECT_GE (midi.getNumTracks(), 1);
+            answerNotes = std::max (answerNotes, host.processor.collectAnswer().notes().size());
+            if (round % 4 == 3)
+                host.processor.forgetAnswer();
             // Lets the attachments' async updates and the parameter tree's timer run
             // against the other threads.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -191,6 +198,7 @@ TEST_F (ConcurrencyTest, AudioAutomationStateAndEditorRunTogether)
 
     EXPECT_EQ (nonFiniteSamples.load(), 0);
     EXPECT_TRUE (displayWasFed) << "no step fired while the editor was open, so the display hand-over went untested";
+    EXPECT_GT (answerNotes, 0u) << "no note was kept, so the answer's hand-over went untested";
 
     for (auto* parameter : static_cast<juce::AudioProcessor&> (host.processor).getParameters())
     {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -63,6 +64,32 @@ TEST (PresetFile, CarriesTheStateAndMetadataThroughAndRefusesWhatIsNotOurs)
     EXPECT_EQ (readInfo.name, info.name);
     EXPECT_EQ (readInfo.category, info.category);
     EXPECT_EQ (readInfo.description, info.description);
+
+    // A later version's file: one more chunk, of a kind this version does not know.
+    auto later = file;
+    {
+        const auto* bytes = static_cast<const uint8_t*> (file.getData());
+        int64_t listOffset = 0;
+        std::memcpy (&listOffset, bytes + 40, 8);
+        int32_t count = 0;
+        std::memcpy (&count, bytes + listOffset + 4, 4);
+        const juce::MemoryBlock extra ("data from a later version", 25);
+        juce::MemoryOutputStream out;
+        out.write (bytes, (size_t) listOffset);
+        out.write (extra.getData(), extra.getSize());
+        const int64_t newListOffset = listOffset + (int64_t) extra.getSize();
+        out.write ("List", 4);
+        out.writeInt (count + 1);
+        out.write (bytes + listOffset + 8, (size_t) count * 20);
+        out.write ("Xtra", 4);
+        out.writeInt64 (listOffset);
+        out.writeInt64 ((int64_t) extra.getSize());
+        later = out.getMemoryBlock();
+        std::memcpy (static_cast<char*> (later.getData()) + 40, &newListOffset, 8);
+    }
+    ASSERT_TRUE (readPresetFile (later, readState, readInfo, error)) << error;
+    EXPECT_EQ (readState, state);
+    EXPECT_EQ (readInfo.name, info.name);
 
     auto otherPlugin = file;
     static_cast<char*> (otherPlugin.getData())[20] = static_cast<char*> (otherPlugin.getData())[20] == 'A' ? 'B' : 'A';

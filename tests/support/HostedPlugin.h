@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/TestSeed.h"
+#include "tools/host/ExpectedParameters.h"
 #include "tools/host/PluginHost.h"
 
 // One instance of the built bundle, loaded through the VST3 host, with a play
@@ -44,6 +45,19 @@ struct HostedPlugin
             p->setValueNotifyingHost (p->getValueForText (value));
     }
     void setPlain (const juce::String& name, float value) { setPlain (name, juce::String (value)); }
+
+    // Every control set to a value off its default (ExpectedParameters'
+    // otherValue), so that a restore that does nothing shows for each.
+    void moveEveryControlOffItsDefault()
+    {
+        const auto& params = instance->getParameters();
+        for (int i = 0; i < params.size() - 1; ++i)
+        {
+            // Every range is linear: the host's normalised value is the share of it.
+            const auto& expected = expectedParameters[i];
+            params[i]->setValueNotifyingHost ((expected.otherValue - expected.minimum) / (expected.maximum - expected.minimum));
+        }
+    }
 
     // The plain value a host shows for a parameter.
     double plain (const juce::String& name) const

@@ -163,7 +163,9 @@ bool writeFactoryPresets (juce::AudioPluginInstance& plugin, const ParameterSett
             return false;
         }
         const auto data = PresetLibrary::makePresetFile (componentState, { preset.name, preset.category, preset.description });
-        const auto file = folder.getChildFile (preset.category).getChildFile (juce::String (preset.name) + ".vstpreset");
+        // Names the file system takes everywhere (the table's names are, already).
+        const auto file = folder.getChildFile (juce::File::createLegalFileName (preset.category))
+                              .getChildFile (juce::File::createLegalFileName (preset.name) + ".vstpreset");
         if (data.isEmpty() || ! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data.getData(), data.getSize()))
         {
             error = "cannot write " + file.getFullPathName();
