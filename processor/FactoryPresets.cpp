@@ -1,5 +1,7 @@
 #include "processor/FactoryPresets.h"
 
+#include "processor/ParameterText.h"
+
 #include <cmath>
 
 const char* const factoryPresetCategories[] = {
@@ -55,52 +57,6 @@ const FactoryPreset* findFactoryPreset (const juce::String& name)
     return nullptr;
 }
 
-namespace
-{
-bool parsePlain (const ParameterEntry& entry, const juce::String& text, float& plain, juce::String& error)
-{
-    const juce::String id = entry.id;
-    if (entry.kind == ParameterEntry::Kind::Choice)
-    {
-        for (int i = 0; i < entry.choiceCount; ++i)
-            if (text.equalsIgnoreCase (entry.choices[i]))
-            {
-                plain = (float) i;
-                return true;
-            }
-        if (text.isNotEmpty() && text.containsOnly ("0123456789") && text.getIntValue() < entry.choiceCount)
-        {
-            plain = (float) text.getIntValue();
-            return true;
-        }
-        error = id + " has no choice \"" + text + "\"";
-        return false;
-    }
-
-    const bool numeric = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE")
-        && (text.getDoubleValue() != 0.0 || text.containsOnly ("0.-+"));
-    if (! numeric)
-    {
-        error = id + " takes a number, not \"" + text + "\"";
-        return false;
-    }
-    const double value = text.getDoubleValue();
-    if (value < entry.minimum || value > entry.maximum)
-    {
-        error = id + "=" + text + " is out of range (" + juce::String (entry.minimum) + " ... " + juce::String (entry.maximum)
-            + ")";
-        return false;
-    }
-    if (entry.kind == ParameterEntry::Kind::Int && value != std::floor (value))
-    {
-        error = id + " takes a whole number, not \"" + text + "\"";
-        return false;
-    }
-    plain = (float) value;
-    return true;
-}
-} // namespace
-
 bool plainValuesOf (const char* settings, float (&plainValues)[parameterCount], juce::String& error)
 {
     for (int i = 0; i < parameterCount; ++i)
@@ -125,8 +81,8 @@ bool plainValuesOf (const char* settings, float (&plainValues)[parameterCount], 
             error = "unknown parameter ID \"" + id + "\"";
             return false;
         }
-        if (! parsePlain (parameterTable[index], token.fromFirstOccurrenceOf ("=", false, false).trim(), plainValues[index],
-                          error))
+        if (! plainValueOfText (parameterTable[index], token.fromFirstOccurrenceOf ("=", false, false).trim(), plainValues[index],
+                                error))
             return false;
     }
     return true;

@@ -161,8 +161,8 @@ TEST (FactoryPresets, SettingsTakePlainValuesAndChoiceTextsAndRefuseMistakes)
     } mistakes[] = {
         { "Voices=6", "Voices=6 is out of range (1 ... 5)" },
         { "Voices=2.5", "Voices takes a whole number, not \"2.5\"" },
-        { "Root=H", "Root has no choice \"H\"" },
-        { "Feel=3", "Feel has no choice \"3\"" },
+        { "Root=H", "Root has no choice \"H\" (choices: C, C#, D, Eb, E, F, F#, G, G#, A, Bb, B, or their index 0 ... 11)" },
+        { "Feel=3", "Feel has no choice \"3\" (choices: 0.5x, 1x, 2x, or their index 0 ... 2)" },
         { "Chaos=lots", "Chaos takes a number, not \"lots\"" },
         { "Voice=2", "unknown parameter ID \"Voice\"" },
         { "Voices", "a setting takes ID=VALUE, not \"Voices\"" },

@@ -1,5 +1,7 @@
 #include "tools/render/ParameterSettings.h"
+#include "processor/ParameterIds.h"
 #include "processor/ParameterTable.h"
+#include "processor/ParameterText.h"
 #include "processor/PluginProcessor.h"
 #include "tools/host/PluginHost.h"
 
@@ -26,42 +28,16 @@ bool ParameterSettings::resolve (const juce::String& id, const juce::String& val
         return false;
     }
 
-    const auto& range = parameter->getNormalisableRange();
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+    // The table's entry by the parameter's own ID, as the presets read settings.
+    const int index = ParameterIds::indexOf (parameter->getParameterID().toRawUTF8());
+    float plain = 0.0f;
+    if (index < 0 || ! plainValueOfText (parameterTable[index], value.trim(), plain, error))
     {
-        int index = choice->choices.indexOf (value, true);
-        if (index < 0 && value.containsOnly ("0123456789") && value.isNotEmpty())
-            index = value.getIntValue() < choice->choices.size() ? value.getIntValue() : -1;
         if (index < 0)
-        {
-            error = id + " has no choice \"" + value + "\" (choices: " + choice->choices.joinIntoString (", ")
-                  + ", or their index 0 ... " + juce::String (choice->choices.size() - 1) + ")";
-            return false;
-        }
-        normalised = range.convertTo0to1 ((float) index);
-        return true;
-    }
-
-    const auto text = value.trim();
-    const bool numeric = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE")
-                         && (text.getDoubleValue() != 0.0 || text.containsOnly ("0.-+"));
-    if (! numeric)
-    {
-        error = id + " takes a number, not \"" + value + "\"";
+            error = "the parameter table has no \"" + id + "\"";
         return false;
     }
-    const double plain = text.getDoubleValue();
-    if (plain < range.start || plain > range.end)
-    {
-        error = id + "=" + value + " is out of range (" + juce::String (range.start) + " ... " + juce::String (range.end) + ")";
-        return false;
-    }
-    if (dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr && plain != std::floor (plain))
-    {
-        error = id + " takes a whole number, not \"" + value + "\"";
-        return false;
-    }
-    normalised = range.convertTo0to1 ((float) plain);
+    normalised = parameter->getNormalisableRange().convertTo0to1 (plain);
     return true;
 }
 
