@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 // A record of the notes each voice row started and released, written by the
 // audio thread and read by two other threads, each on its own (the tools,
@@ -47,6 +48,9 @@ private:
         std::array<PlayedNoteEvent, capacity> events {};
         std::atomic<int> droppedCount { 0 };
     };
-    std::array<Channel, readerCount> channels;
+    // On the heap, made with the log: the events are large (256 KB) and seldom
+    // touched, and kept out of their owner's hot members.
+    std::unique_ptr<std::array<Channel, readerCount>> channelStorage = std::make_unique<std::array<Channel, readerCount>>();
+    std::array<Channel, readerCount>& channels = *channelStorage;
     std::array<bool, rows + 1> sounding {}; // by row, audio thread only
 };
