@@ -45,12 +45,12 @@ fi
 md=$out/Velisto-Manual.md
 {
   printf '# Velisto %s: user manual\n\n%s\n\n%s\n\n%s\n' "$version" "$opening" "$install" "$using"
-} | sed 's|](docs/\([a-z]*\.png\))|](\1)|' > "$md"
+} | sed 's|](docs/\([A-Za-z0-9/_-]*\.png\))|](\1)|' > "$md"
 
 # The pictures the manual shows, beside the Markdown.
-pictures=$(grep -oE '\]\([a-z]+\.png\)' "$md" | tr -d '])(' | sort -u)
+pictures=$(grep -oE '\]\([A-Za-z0-9/_-]+\.png\)' "$md" | tr -d '])(' | sort -u)
 for picture in $pictures; do
-  install -m 644 "docs/$picture" "$out/$picture"
+  install -D -m 644 "docs/$picture" "$out/$picture"
 done
 
 # A musician who installed a package has no build folder and no scripts: the
