@@ -47,7 +47,7 @@ void CustomComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, 
     // The divider is as tall as the boxes of the layout, whatever this box's height.
     g.drawRect (width - 24, 0, 2, 29, 1);
 
-    g.drawImage (embeddedImage (isButtonDown ? "dropdown-button-selected.png" : "dropdown-button.png"),
+    g.drawImage (embeddedImageFor (g, isButtonDown ? "dropdown-button-selected.png" : "dropdown-button.png"),
                  juce::Rectangle<float> ((float) (width - 22), 2.0f, 20.0f, 25.0f), juce::RectanglePlacement::centred);
 }
 

@@ -1,34 +1,27 @@
 #include "editor/CustomKnobLookAndFeel.h"
 
+#include "editor/EmbeddedImages.h"
 #include "editor/Fonts.h"
 
-namespace
-{
-juce::Image decode (const void* data, int size)
-{
-    if (data == nullptr || size <= 0)
-        return {};
-    return juce::ImageCache::getFromMemory (data, size);
-}
-}
-
-CustomKnobLookAndFeel::CustomKnobLookAndFeel (const void* knobData, int knobSize, const void* pressedData, int pressedSize,
-                                              juce::Colour valueTextColour)
-    : knobImage (decode (knobData, knobSize)), knobImagePressed (decode (pressedData, pressedSize)), textColour (valueTextColour)
+CustomKnobLookAndFeel::CustomKnobLookAndFeel (const char* knob, const char* pressed, juce::Colour valueTextColour)
+    : knobPicture (knob), pressedPicture (pressed), textColour (valueTextColour)
 {
 }
 
 void CustomKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                                               float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
-    const auto& picture = slider.isMouseButtonDown (false) ? knobImagePressed : knobImage;
+    const auto picture = embeddedImageFor (g, slider.isMouseButtonDown (false) ? pressedPicture : knobPicture);
+    // A picture drawn at twice the size is drawn at half its size.
+    const float scale = picture.isValid() ? 44.0f / (float) picture.getWidth() : 1.0f;
 
     const float cx = (float) x + (float) width * 0.5f;
     const float cy = (float) y + (float) height * 0.5f;
     const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
 
     // The picture sits at the slider's origin and turns about the knob area's centre.
-    g.drawImageTransformed (picture, juce::AffineTransform::translation (-cx, -cy).rotated (angle).translated (cx, cy));
+    g.drawImageTransformed (picture,
+                            juce::AffineTransform::scale (scale).translated (-cx, -cy).rotated (angle).translated (cx, cy));
 }
 
 juce::Label* CustomKnobLookAndFeel::createSliderTextBox (juce::Slider& slider)

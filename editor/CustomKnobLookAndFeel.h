@@ -6,9 +6,8 @@
 class CustomKnobLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    // The two pictures are PNG bytes: the knob at rest and the knob while held.
-    CustomKnobLookAndFeel (const void* knobData, int knobSize, const void* pressedData, int pressedSize,
-                           juce::Colour valueTextColour);
+    // The two embedded pictures, by file name: the knob at rest and the knob while held.
+    CustomKnobLookAndFeel (const char* knobPicture, const char* pressedPicture, juce::Colour valueTextColour);
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
@@ -16,7 +15,7 @@ public:
     juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
 
 private:
-    juce::Image knobImage;
-    juce::Image knobImagePressed;
+    const char* knobPicture;
+    const char* pressedPicture;
     juce::Colour textColour;
 };

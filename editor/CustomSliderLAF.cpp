@@ -64,7 +64,7 @@ void CustomSliderLAF::drawButtonBackground (juce::Graphics& g, juce::Button& but
     const char* picture = isIncrement ? (shouldDrawButtonAsDown ? "up-button-selected.png" : "up-button.png")
                                       : (shouldDrawButtonAsDown ? "down-button-selected.png" : "down-button.png");
 
-    g.drawImage (embeddedImage (picture),
+    g.drawImage (embeddedImageFor (g, picture),
                  juce::Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight()),
                  juce::RectanglePlacement::centred);
 }

@@ -18,6 +18,17 @@ EmbeddedBytes embeddedFile (const char* fileName)
     return {};
 }
 
+juce::Image embeddedImageFor (const juce::Graphics& g, const char* fileName)
+{
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f)
+    {
+        const auto sharp = embeddedImage (juce::String (fileName).replace (".png", "@2x.png").toRawUTF8());
+        if (sharp.isValid())
+            return sharp;
+    }
+    return embeddedImage (fileName);
+}
+
 juce::Image embeddedImage (const char* fileName)
 {
     const auto bytes = embeddedFile (fileName);

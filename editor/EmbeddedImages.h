@@ -16,3 +16,9 @@ EmbeddedBytes embeddedFile (const char* fileName);
 
 // Decoded through the image cache, so repeated look-ups cost no decode.
 juce::Image embeddedImage (const char* fileName);
+
+// The picture to draw with g, in the units of the plain picture: on screens
+// above 100 % (g draws more than one pixel per unit) the one drawn at twice the
+// size, "name@2x.png", so that it stays sharp; the plain one otherwise, or when
+// there is no such file. Draw it into the plain picture's rectangle.
+juce::Image embeddedImageFor (const juce::Graphics& g, const char* fileName);

@@ -127,8 +127,6 @@ Velisto_v3AudioProcessorEditor::Velisto_v3AudioProcessorEditor (Velisto_v3AudioP
     }
     addAndMakeVisible (noteDisplayDescription);
 
-    backgroundImage = embeddedImage ("uiv8.png");
-
     startTimerHz (30);
 
     const SectionColours rhythm { "684694", "E6DFF1", "8A61C1" };
@@ -234,10 +232,7 @@ void Velisto_v3AudioProcessorEditor::addKnob (ControlGroup& group, const char* p
     knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, 55, 12);
 
     group.sliderAttachment = std::make_unique<SliderAttachment> (audioProcessor.getParameters(), parameterId, *knob);
-    const auto picture = embeddedFile ("1246-K.png");
-    const auto pressedPicture = embeddedFile ("1246-K-selected.png");
-    group.look = std::make_unique<CustomKnobLookAndFeel> (picture.data, picture.size, pressedPicture.data, pressedPicture.size,
-                                                          textColour);
+    group.look = std::make_unique<CustomKnobLookAndFeel> ("1246-K.png", "1246-K-selected.png", textColour);
     knob->setLookAndFeel (group.look.get());
     group.control = std::move (knob);
 
@@ -246,7 +241,7 @@ void Velisto_v3AudioProcessorEditor::addKnob (ControlGroup& group, const char* p
 
 void Velisto_v3AudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
+    g.drawImage (embeddedImageFor (g, "uiv8.png"), getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
 }
 
 void Velisto_v3AudioProcessorEditor::paintOverChildren (juce::Graphics& g)

@@ -91,7 +91,6 @@ private:
     void addCaption (juce::Label& caption, const char* parameterId, juce::Colour colour);
 
     Velisto_v3AudioProcessor& audioProcessor;
-    juce::Image backgroundImage;
 
     // Every parameter's control, in the parameter table's order (which is
     // also the order they are added in, and so the keyboard's).

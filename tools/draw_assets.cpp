@@ -163,10 +163,17 @@ namespace
         return bytes;
     }
 
+    // The picture's pixels at the scale the pictures are being drawn for: 1
+    // for the plain files, 2 for the "@2x" ones that screens above 100 % use.
+    // The drawing code always speaks in the 1x picture's units.
+    int pictureScale = 1;
+
     juce::Image drawn (int width, int height, const std::function<void (juce::Graphics&)>& draw)
     {
-        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Image image (juce::Image::ARGB, width * pictureScale, height * pictureScale, true);
         juce::Graphics g (image);
+        if (pictureScale != 1)
+            g.addTransform (juce::AffineTransform::scale ((float) pictureScale));
         draw (g);
         return image;
     }
@@ -430,18 +437,24 @@ int main (int argc, char** argv)
     const juce::Colour knobCentre { 0xff1c1b1f };
     const juce::Colour knobRim { 0xff0f0e11 };
 
-    const std::vector<std::pair<const char*, juce::Image>> pictures = {
-        { "uiv8.png", drawBackground() },
-        { "1246-K.png", drawKnob (knobCentre, knobRim) },
-        { "1246-K-selected.png", drawKnob (palette::black, palette::black) },
-        { "up-button.png", drawChevronButton (20, 12, palette::nearBlack, true) },
-        { "up-button-selected.png", drawChevronButton (20, 12, palette::black, true) },
-        { "down-button.png", drawChevronButton (20, 12, palette::nearBlack, false) },
-        { "down-button-selected.png", drawChevronButton (20, 12, palette::black, false) },
-        { "dropdown-button.png", drawChevronButton (20, 25, palette::nearBlack, false) },
-        { "dropdown-button-selected.png", drawChevronButton (20, 25, palette::black, false) },
-        { "app/velisto.png", drawAppIcon (256) },
-    };
+    // The editor's pictures, once at 1x and once at 2x ("name@2x.png").
+    std::vector<std::pair<juce::String, juce::Image>> pictures;
+    for (const int scale : { 1, 2 })
+    {
+        pictureScale = scale;
+        const juce::String suffix = scale == 1 ? ".png" : "@2x.png";
+        pictures.push_back ({ "uiv8" + suffix, drawBackground() });
+        pictures.push_back ({ "1246-K" + suffix, drawKnob (knobCentre, knobRim) });
+        pictures.push_back ({ "1246-K-selected" + suffix, drawKnob (palette::black, palette::black) });
+        pictures.push_back ({ "up-button" + suffix, drawChevronButton (20, 12, palette::nearBlack, true) });
+        pictures.push_back ({ "up-button-selected" + suffix, drawChevronButton (20, 12, palette::black, true) });
+        pictures.push_back ({ "down-button" + suffix, drawChevronButton (20, 12, palette::nearBlack, false) });
+        pictures.push_back ({ "down-button-selected" + suffix, drawChevronButton (20, 12, palette::black, false) });
+        pictures.push_back ({ "dropdown-button" + suffix, drawChevronButton (20, 25, palette::nearBlack, false) });
+        pictures.push_back ({ "dropdown-button-selected" + suffix, drawChevronButton (20, 25, palette::black, false) });
+    }
+    pictureScale = 1;
+    pictures.push_back ({ "app/velisto.png", drawAppIcon (256) });
 
     // The installer's pictures, as the bytes of their files.
     const std::vector<std::pair<const char*, juce::MemoryBlock>> installerFiles = {

@@ -1,0 +1,89 @@
+// The editor on screens above 100 %: hosts draw it at their display's scale,
+// and its pictures (section headings, note names, wordmark, stepper and
+// drop-down buttons, knobs) must be as sharp there as its text, not a 100 %
+// picture magnified. At 100 % nothing changes (the other editor tests).
+#include "editor/EmbeddedImages.h"
+#include "editor/PluginEditor.h"
+#include "processor/ParameterIds.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The edges' strength in an area: the sum of the squared steps between
+// neighbouring pixels' brightness. An edge spread over two pixels instead of
+// one counts half.
+double edgeEnergy (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double energy = 0.0;
+    auto brightness = [&] (int x, int y) { return (double) image.getPixelAt (x, y).getPerceivedBrightness(); };
+    for (int y = area.getY(); y < area.getBottom() - 1; ++y)
+        for (int x = area.getX(); x < area.getRight() - 1; ++x)
+        {
+            const double here = brightness (x, y);
+            energy += std::pow (brightness (x + 1, y) - here, 2.0) + std::pow (brightness (x, y + 1) - here, 2.0);
+        }
+    return energy;
+}
+
+// A 100 % picture drawn at twice its size, as the renderer magnifies it: what
+// a screen at 200 % showed before the pictures were drawn for it.
+juce::Image magnified (const char* picture, juce::Rectangle<float> where, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width * 2, height * 2, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+    g.drawImage (embeddedImage (picture), where, juce::RectanglePlacement::stretchToFit);
+    return image;
+}
+} // namespace
+
+TEST (EditorScale, AtTwiceTheSizeThePicturesAreDrawnSharpNotMagnified)
+{
+    Velisto_v3AudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    const auto sharp = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
+    ASSERT_EQ (sharp.getWidth(), 1600);
+    ASSERT_EQ (sharp.getHeight(), 640);
+
+    const auto before = magnified ("uiv8.png", { 0.0f, 0.0f, 800.0f, 320.0f }, 800, 320);
+    const struct
+    {
+        const char* what;
+        juce::Rectangle<int> area; // in the window's units
+    } areas[] = {
+        { "the RHYTHM heading", { 30, 6, 100, 20 } },
+        { "the LEVELS heading", { 724, 6, 72, 20 } },
+        { "the note names", { 407, 5, 16, 280 } },
+        { "the wordmark", { 600, 293, 110, 20 } },
+    };
+    for (const auto& a : areas)
+    {
+        SCOPED_TRACE (a.what);
+        const auto area2x = a.area * 2;
+        const double now = edgeEnergy (sharp, area2x), then = edgeEnergy (before, area2x);
+        ASSERT_GT (then, 0.0) << "something is drawn there";
+        EXPECT_GT (now, 1.4 * then) << "edge energy " << now << " against a magnified 100 % picture's " << then;
+    }
+
+    // A stepper's up button against its 100 % picture magnified.
+    juce::Component* upButton = nullptr;
+    for (auto* child : editor->getChildren())
+    {
+        if (child->getTitle() == ParameterIds::entry (ParameterIds::voices).name)
+            for (auto* part : child->getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (part); button != nullptr && button->getButtonText() == "+")
+                    upButton = button;
+    }
+    ASSERT_NE (upButton, nullptr);
+    {
+        SCOPED_TRACE ("the stepper's up button");
+        const auto bounds = editor->getLocalArea (upButton, upButton->getLocalBounds());
+        const auto then = magnified ("up-button.png", { 0.0f, 0.0f, (float) bounds.getWidth(), (float) bounds.getHeight() },
+                                     bounds.getWidth(), bounds.getHeight());
+        const double now = edgeEnergy (sharp, bounds * 2);
+        EXPECT_GT (now, 1.4 * edgeEnergy (then, then.getBounds())) << now;
+    }
+}
