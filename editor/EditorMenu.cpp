@@ -6,7 +6,13 @@
 juce::File EditorMenu::lastAnswerFolder;
 
 EditorMenu::EditorMenu (Velisto_v3AudioProcessor& processorToUse, juce::File folder)
-    : processor (processorToUse), parameters (processorToUse.getParameters()), userFolder (std::move (folder))
+    : EditorMenu (processorToUse, std::move (folder), processorToUse.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+{
+}
+
+EditorMenu::EditorMenu (Velisto_v3AudioProcessor& processorToUse, juce::File folder, bool recordingOffered)
+    : processor (processorToUse), parameters (processorToUse.getParameters()), userFolder (std::move (folder)),
+      offersRecording (recordingOffered)
 {
 }
 
@@ -40,6 +46,20 @@ juce::PopupMenu EditorMenu::build()
     menu.addSeparator();
     menu.addItem (saveAnswerItem, juce::String::fromUTF8 ("Save the answer as MIDI\xe2\x80\xa6"));
     menu.addItem (forgetAnswerItem, "Forget the answer");
+    if (offersRecording)
+    {
+        menu.addSeparator();
+        auto& recorder = processor.getRecorder();
+        if (recorder.isRecording())
+        {
+            const int seconds = (int) recorder.secondsRecorded();
+            menu.addItem (stopRecordingItem, juce::String::formatted ("Stop recording (%d:%02d)", seconds / 60, seconds % 60));
+        }
+        else
+        {
+            menu.addItem (recordItem, juce::String::fromUTF8 ("Record\xe2\x80\xa6"));
+        }
+    }
     return menu;
 }
 
@@ -66,6 +86,8 @@ void EditorMenu::perform (int itemId)
             saveTo (chosen.getResult().withFileExtension ("vstpreset"));
         else if (itemId == saveAnswerItem)
             saveAnswerTo (chosen.getResult().withFileExtension ("mid"));
+        else if (itemId == recordItem)
+            startRecording (chosen.getResult());
         else
             loadFrom (chosen.getResult());
     };
@@ -101,6 +123,17 @@ void EditorMenu::perform (int itemId)
     else if (itemId == forgetAnswerItem)
     {
         processor.forgetAnswer();
+    }
+    else if (itemId == recordItem)
+    {
+        chooser = std::make_unique<juce::FileChooser> (
+            "Record the input and the output (two WAV files)",
+            juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Velisto recording.wav"), "*.wav");
+        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, whenChosen);
+    }
+    else if (itemId == stopRecordingItem)
+    {
+        processor.getRecorder().stop();
     }
     else if (itemId >= userItemBase && itemId - userItemBase < userFiles.size())
     {
@@ -140,6 +173,20 @@ bool EditorMenu::saveAnswerTo (const juce::File& file)
         return false;
     }
     lastAnswerFolder = file.getParentDirectory();
+    return true;
+}
+
+bool EditorMenu::startRecording (const juce::File& base)
+{
+    const auto stem = base.getParentDirectory().getChildFile (base.getFileNameWithoutExtension());
+    juce::String error;
+    if (! processor.getRecorder().start (stem.getSiblingFile (stem.getFileName() + " input.wav"),
+                                         stem.getSiblingFile (stem.getFileName() + " output.wav"), processor.getSampleRate(),
+                                         processor.getTotalNumOutputChannels(), error))
+    {
+        tell ("The recording did not start: " + error + ".");
+        return false;
+    }
     return true;
 }
 

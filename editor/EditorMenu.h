@@ -15,7 +15,9 @@ class Velisto_v3AudioProcessor;
 class EditorMenu
 {
 public:
+    // The app's menu also records (see SessionRecorder.h).
     EditorMenu (Velisto_v3AudioProcessor& processor, juce::File userFolder = PresetLibrary::userFolder());
+    EditorMenu (Velisto_v3AudioProcessor& processor, juce::File userFolder, bool offersRecording);
     ~EditorMenu();
 
     // The menu as it stands now (the musician's folder is read each time).
@@ -33,9 +35,11 @@ public:
     bool saveAnswerTo (const juce::File& file);
     // The answer written into a temporary file for a drag, or none when there is no answer yet.
     juce::File answerFileForDrag();
+    // Records into "<base> input.wav" and "<base> output.wav"; false, saying why, when it cannot.
+    bool startRecording (const juce::File& base);
 
-    static constexpr int saveItem = 1, loadItem = 2, saveAnswerItem = 3, forgetAnswerItem = 4, factoryItemBase = 100,
-                         userItemBase = 1000;
+    static constexpr int saveItem = 1, loadItem = 2, saveAnswerItem = 3, forgetAnswerItem = 4, recordItem = 5,
+                         stopRecordingItem = 6, factoryItemBase = 100, userItemBase = 1000;
 
     // The last message shown to the musician (an error), for tests.
     juce::String lastMessage() const { return message; }
@@ -46,6 +50,7 @@ private:
     Velisto_v3AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& parameters;
     juce::File userFolder;
+    bool offersRecording;
     juce::Array<juce::File> userFiles; // as listed by the last build()
     std::unique_ptr<juce::FileChooser> chooser;
     static juce::File lastAnswerFolder; // where the last answer was saved, for the next

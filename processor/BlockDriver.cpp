@@ -25,6 +25,7 @@ void Velisto_v3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
     if (runsAsApp)
         feedSilentSecondInputFromFirst (buffer, n);
+    recorder.writeInput (buffer);
 
     // A block longer than the prepared size breaks the host's promise; it is
     // processed as the prepared-size blocks it holds, just as if the host had
@@ -39,9 +40,12 @@ void Velisto_v3AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
                                             std::min (preparedBlockSize, n - start));
             processPreparedBlock (piece, midi);
         }
-        return;
     }
-    processPreparedBlock (buffer, midi);
+    else
+    {
+        processPreparedBlock (buffer, midi);
+    }
+    recorder.writeOutput (buffer);
 }
 
 void Velisto_v3AudioProcessor::feedSilentSecondInputFromFirst (juce::AudioBuffer<float>& buffer, int n) noexcept

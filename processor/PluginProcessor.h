@@ -5,6 +5,7 @@
 
 #include "processor/AnswerHistory.h"
 #include "processor/Engine.h"
+#include "processor/SessionRecorder.h"
 
 #include <array>
 #include <atomic>
@@ -71,6 +72,9 @@ public:
     juce::MidiFile answerAsMidiFile();
     void forgetAnswer();
 
+    // The app's recording of its input and output (see SessionRecorder.h).
+    SessionRecorder& getRecorder() noexcept { return recorder; }
+
     // The engine, for tests and tools that drive the processor directly: its
     // state between blocks, its seed and its record of the notes played.
     Engine& getEngine() noexcept { return engine; }
@@ -85,6 +89,7 @@ private:
     Engine engine;
     std::unique_ptr<ToolInterfacesAccess> toolInterfaces; // see ToolInterfaces.h
     AnswerHistory answerHistory;
+    SessionRecorder recorder;
     std::unique_ptr<juce::Timer> answerCollector;
 
     juce::AudioProcessorValueTreeState parameters;

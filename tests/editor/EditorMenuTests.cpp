@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 struct TempFolder
@@ -178,4 +181,46 @@ TEST (EditorMenu, SavesTheAnswerAsMidiOnceThereIsOneAndForgetsIt)
     menu.perform (EditorMenu::forgetAnswerItem);
     EXPECT_TRUE (direct.processor.collectAnswer().isEmpty());
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+}
+
+// The app's menu also records: "Record…" starts both files beside the name
+// chosen, the item then shows the time recorded and stops it.
+TEST (EditorMenu, TheAppsMenuRecordsTheInputAndTheOutputAndStops)
+{
+    TempFolder temp;
+    DirectProcessor direct (44100.0, 512);
+    EditorMenu menu (direct.processor, temp.folder, true);
+    auto lastItem = [&] { return itemTexts (menu.build())[itemTexts (menu.build()).size() - 1]; };
+    EXPECT_EQ (lastItem(), juce::String::fromUTF8 ("Record\xe2\x80\xa6"));
+
+    ASSERT_TRUE (menu.startRecording (temp.folder.getChildFile ("Take 1.wav"))) << menu.lastMessage();
+    // Two seconds at ten times real time (the writer keeps two seconds in hand).
+    juce::AudioBuffer<float> twoSeconds (1, 2 * 44100);
+    twoSeconds.copyFrom (0, 0, Signals::demoPhrase (44100.0, 1), 0, 0, 2 * 44100);
+    direct.run (twoSeconds, [] (int) { std::this_thread::sleep_for (std::chrono::microseconds (1161)); });
+    EXPECT_NEAR (direct.processor.getRecorder().secondsRecorded(), 2.0, 1e-9);
+    EXPECT_EQ (lastItem(), "Stop recording (0:02)");
+    menu.perform (EditorMenu::stopRecordingItem);
+    EXPECT_FALSE (direct.processor.getRecorder().isRecording());
+    EXPECT_EQ (lastItem(), juce::String::fromUTF8 ("Record\xe2\x80\xa6"));
+    for (const auto* name : { "Take 1 input.wav", "Take 1 output.wav" })
+    {
+        SCOPED_TRACE (name);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::FileInputStream (temp.folder.getChildFile (name)), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_GT (reader->lengthInSamples, 0);
+    }
+
+    // Nothing running: the recording does not start, and the menu says why.
+    Velisto_v3AudioProcessor unprepared;
+    EditorMenu idle (unprepared, temp.folder, true);
+    EXPECT_FALSE (idle.startRecording (temp.folder.getChildFile ("Take 2.wav")));
+    EXPECT_EQ (idle.lastMessage(), "The recording did not start: no audio is running.");
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+
+    // The plug-in's menu has no recording.
+    EditorMenu plugInMenu (direct.processor, temp.folder, false);
+    EXPECT_FALSE (itemTexts (plugInMenu.build()).joinIntoString ("|").contains ("Record"));
 }
