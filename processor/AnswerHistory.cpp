@@ -5,39 +5,43 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 void AnswerHistory::collect (PlayedNoteLog& log, double sampleRate)
 {
     std::array<PlayedNoteEvent, 256> events;
     for (int count; (count = log.read (PlayedNoteLog::answer, events.data(), (int) events.size())) > 0;)
+        add (events.data(), count, sampleRate);
+}
+
+void AnswerHistory::add (const PlayedNoteEvent* events, int count, double sampleRate)
+{
+    for (int i = 0; i < count; ++i)
     {
-        for (int i = 0; i < count; ++i)
+        const auto& event = events[i];
+        if (event.note == PlayedNoteEvent::ended)
         {
-            const auto& event = events[(size_t) i];
-            if (event.note == PlayedNoteEvent::ended)
-            {
-                // The row's note that sounds is among the last few.
-                for (auto it = history.rbegin(); it != history.rend(); ++it)
-                    if (it->voice == event.voice && it->endSample < 0)
-                    {
-                        it->endSample = event.sample;
-                        break;
-                    }
-                continue;
-            }
-            history.push_back ({ event.voice, event.note, event.sample, -1, event.quarterNote,
-                                 event.bpm > 0.0f ? event.bpm : 120.0f, event.fromHost != 0 });
+            // The row's note that sounds is among the last few.
+            for (auto it = history.rbegin(); it != history.rend(); ++it)
+                if (it->voice == event.voice && it->endSample < 0)
+                {
+                    it->endSample = event.sample;
+                    break;
+                }
+            continue;
         }
+        history.push_back ({ event.voice, event.note, event.sample, -1, event.quarterNote, event.bpm > 0.0f ? event.bpm : 120.0f,
+                             event.fromHost != 0 });
     }
 
-    // Ten minutes, and never more than maxNotes.
-    if (! history.empty())
+    // The time kept, and never more than the notes kept.
+    if (! history.empty() && secondsLimit * sampleRate < (double) std::numeric_limits<int64_t>::max())
     {
-        const auto oldest = history.back().startSample - (int64_t) (keptSeconds * sampleRate);
+        const auto oldest = history.back().startSample - (int64_t) (secondsLimit * sampleRate);
         while (! history.empty() && history.front().endSample >= 0 && history.front().endSample < oldest)
             history.pop_front();
     }
-    while ((int) history.size() > maxNotes)
+    while ((int) history.size() > notesLimit)
         history.pop_front();
 }
 

@@ -17,6 +17,12 @@ public:
     static constexpr int maxNotes = 65536;
     static constexpr double keptSeconds = 600.0;
 
+    // A tool that keeps a whole render passes no limits.
+    explicit AnswerHistory (double secondsKept = keptSeconds, int notesKept = maxNotes)
+        : secondsLimit (secondsKept), notesLimit (notesKept)
+    {
+    }
+
     struct Note
     {
         int voice = 0; // row 1 to 5
@@ -27,8 +33,10 @@ public:
         bool fromHost = false;                   // the position came from the host's play head
     };
 
-    // Takes in what the record holds for this reader.
+    // Takes in what the record holds for its answer reader.
     void collect (PlayedNoteLog& log, double sampleRate);
+    // Takes in events read from the record some other way (a tool, across the VST3 boundary).
+    void add (const PlayedNoteEvent* events, int count, double sampleRate);
     void forget();
 
     bool isEmpty() const noexcept { return history.empty(); }
@@ -44,4 +52,6 @@ public:
 
 private:
     std::deque<Note> history;
+    double secondsLimit;
+    int notesLimit;
 };

@@ -17,16 +17,6 @@ int powerOfTwoExponent (int value)
 }
 }
 
-juce::MidiFile makeAnswerMidiFile (const std::vector<PlayedNoteList::Note>& notes, const AnswerTiming& timing)
-{
-    const double quartersPerSample = timing.bpm / 60.0 / timing.sampleRate;
-    std::vector<PlacedAnswerNote> placed;
-    for (const auto& note : notes)
-        placed.push_back ({ note.voice, note.midiNote, (double) note.startSample * quartersPerSample,
-                            (double) note.endSample * quartersPerSample });
-    return makeAnswerMidiFile (placed, { { 0.0, timing.bpm } }, timing.timeSignatureTop, timing.timeSignatureBottom);
-}
-
 juce::MidiFile makeAnswerMidiFile (const std::vector<PlacedAnswerNote>& notes, const std::vector<TempoChange>& tempi,
                                    int timeSignatureTop, int timeSignatureBottom)
 {

@@ -2,28 +2,14 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "processor/PlayedNoteList.h"
-
 #include <vector>
 
 // The notes the voices played as a Standard MIDI File, type 1, 960 ticks per
-// quarter note: a tempo track (the tempo and the time signature), then one
-// track per voice row that played ("Velisto voice k", MIDI channel k), each
-// note from its start to its release, velocity 127 (every voice plays at full
-// level). A note at a sample maps to ticks by the tempo: a note heard at bar
-// 9 beat 2 of the session sits at bar 9 beat 2 of the file when the session's
-// sample 0 is its start.
-struct AnswerTiming
-{
-    double sampleRate = 44100.0;
-    double bpm = 100.0;
-    int timeSignatureTop = 4, timeSignatureBottom = 4;
-};
-
-juce::MidiFile makeAnswerMidiFile (const std::vector<PlayedNoteList::Note>& notes, const AnswerTiming& timing);
-
-// The same file from notes already placed in quarter notes from the file's
-// start, with the tempo changes as they happened (the first at 0).
+// quarter note: a tempo track (the tempo changes as they happened, the first
+// at 0, and the time signature), then one track per voice row that played
+// ("Velisto voice k", MIDI channel k), each note from its start to its
+// release, velocity 127 (every voice plays at full level). The notes come
+// placed in quarter notes from the file's start (AnswerHistory places them).
 struct PlacedAnswerNote
 {
     int voice = 0;

@@ -79,6 +79,7 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, const juce
     const int channels = input.getNumChannels();
     instance.setBusesLayout (layoutFor (channels));
     instance.setPlayHead (&playHead);
+    playHead.sampleRate = sampleRate;
     instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance.prepareToPlay (sampleRate, blockSize);
 
@@ -196,6 +197,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempoPlayHead::getPositio
     if (bpm.has_value())
         info.setBpm (*bpm);
     info.setTimeInSamples (samplePosition);
+    if (bpm.has_value() && sampleRate > 0.0)
+        info.setPpqPosition ((double) samplePosition / sampleRate * *bpm / 60.0);
     info.setIsPlaying (true);
     return info;
 }

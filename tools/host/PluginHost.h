@@ -64,12 +64,15 @@ namespace PluginHost
     // Fixes a hosted Velisto's sequencer seed; false when it offers no way to.
     bool setSequencerSeed (juce::AudioPluginInstance& instance, juce::int64 seed);
 
-    // A play head that reports a fixed tempo, or none at all when the tempo is empty.
+    // A play head that reports a fixed tempo, or none at all when the tempo is
+    // empty, and a playing transport: its position in samples, and in quarter
+    // notes from the start when it knows the rate (render sets it).
     class FixedTempoPlayHead : public juce::AudioPlayHead
     {
     public:
         std::optional<double> bpm { 100.0 };
         juce::int64 samplePosition = 0;
+        double sampleRate = 0.0;
 
         juce::Optional<PositionInfo> getPosition() const override;
     };

@@ -2,8 +2,8 @@
 
 #include "tools/host/PluginHost.h"
 
-PlayedNotesReader::PlayedNotesReader (juce::AudioPluginInstance& instance)
-    : notesInterface (static_cast<IPlayedNotes*> (PluginHost::queryToolInterface (instance, playedNotesIid)))
+PlayedNotesReader::PlayedNotesReader (juce::AudioPluginInstance& instance, double sampleRate)
+    : notesInterface (static_cast<IPlayedNotes*> (PluginHost::queryToolInterface (instance, playedNotesIid))), rate (sampleRate)
 {
 }
 
@@ -22,6 +22,7 @@ void PlayedNotesReader::collect()
     {
         const int count = notesInterface->readPlayedNotes (events.data(), (Steinberg::int32) events.size());
         list.add (events.data(), count);
+        history.add (events.data(), count, rate);
         if (count < (int) events.size())
             return;
     }

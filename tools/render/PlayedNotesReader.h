@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/AnswerHistory.h"
 #include "processor/PlayedNoteList.h"
 #include "processor/ToolInterfaces.h"
 
+#include <limits>
 #include <vector>
 
 // The notes a loaded Velisto bundle's voices played, read through its VST3
@@ -14,7 +16,7 @@ class PlayedNotesReader
 public:
     using Note = PlayedNoteList::Note;
 
-    explicit PlayedNotesReader (juce::AudioPluginInstance& instance);
+    PlayedNotesReader (juce::AudioPluginInstance& instance, double sampleRate);
     ~PlayedNotesReader();
     PlayedNotesReader (const PlayedNotesReader&) = delete;
     PlayedNotesReader& operator= (const PlayedNotesReader&) = delete;
@@ -30,7 +32,13 @@ public:
     std::vector<Note> notes (int64_t endOfAudio) const { return list.notes (endOfAudio); }
     int droppedEvents() const;
 
+    // The same notes as the editor keeps them (every one of a render, where the
+    // play head had them), for the MIDI file.
+    const AnswerHistory& answer() const noexcept { return history; }
+
 private:
     IPlayedNotes* notesInterface = nullptr;
     PlayedNoteList list;
+    AnswerHistory history { std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max() };
+    double rate;
 };

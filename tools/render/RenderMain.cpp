@@ -345,7 +345,7 @@ int main (int argc, char* argv[])
     const int length = input.getNumSamples();
     ProgressBar progress (! options.quiet && standardErrorIsTerminal() && length > sampleRate);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    PlayedNotesReader notesReader (*plugin);
+    PlayedNotesReader notesReader (*plugin, sampleRate);
     const auto output = PluginHost::render (*plugin, input, options.blockSize, sampleRate, playHead,
                                             [&] (double done) {
                                                 notesReader.collect();
@@ -373,21 +373,16 @@ int main (int argc, char* argv[])
     {
         if (! notesReader.isAvailable())
             return failAfterOutput ("the plug-in does not report the notes it played");
-        const auto notes = notesReader.notes (length);
-        if (notes.empty())
+        const auto& answer = notesReader.answer();
+        if (answer.isEmpty())
         {
             std::cerr << "velisto-render: the voices played no notes: no MIDI file written" << std::endl;
         }
-        else
+        else if (! writeAnswerMidiFile (answer.toMidiFile (length, sampleRate, analysis.settings.timeSignatureTop,
+                                                           analysis.settings.timeSignatureBottom),
+                                        juce::File::getCurrentWorkingDirectory().getChildFile (options.midiPath), error))
         {
-            AnswerTiming timing;
-            timing.sampleRate = sampleRate;
-            timing.bpm = options.tempo;
-            timing.timeSignatureTop = analysis.settings.timeSignatureTop;
-            timing.timeSignatureBottom = analysis.settings.timeSignatureBottom;
-            if (! writeAnswerMidiFile (makeAnswerMidiFile (notes, timing),
-                                       juce::File::getCurrentWorkingDirectory().getChildFile (options.midiPath), error))
-                return failAfterOutput (error);
+            return failAfterOutput (error);
         }
     }
 
