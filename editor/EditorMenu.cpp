@@ -127,7 +127,7 @@ void EditorMenu::perform (int itemId)
     else if (itemId == recordItem)
     {
         chooser = std::make_unique<juce::FileChooser> (
-            "Record the input and the output (two WAV files)",
+            "Record the input and the output",
             juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Velisto recording.wav"), "*.wav");
         chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, whenChosen);
     }

@@ -29,6 +29,12 @@
 #                             state to a file chosen in its dialog, "Reset to default
 #                             state" brings the defaults back, "Load a saved state..."
 #                             the saved one; what is saved on quitting follows
+#   recording                 the right-click menu's "Record…" on the note display, a
+#                             name given in its dialog, the phrase played through
+#                             JACK, SIGTERM while it still records: two complete
+#                             32-bit float WAV files beside the name, each at least
+#                             as long as the phrase, the input's holding the phrase
+#                             and the output's the answer
 #   settings_survive_restart  a second start reads what the first one saved: the
 #                             audio device, the window's position, the state (its
 #                             Tempo too: without a play head the app keeps its own)
@@ -368,6 +374,57 @@ options_state)
   kill -TERM "$app_pid"
   expect_clean_exit SIGTERM
   expect_settings "Voices=3" "Chaos=0.2"
+  ;;
+recording)
+  start_jack
+  "$tools/velisto_app_settings" write "$settings" --jack --mute off --set Mix=1
+  start_app
+  wait_for_ports
+  # A right-click on the note display opens the menu; its last item is "Record…".
+  xdotool mousemove --window "$window" 567 176 click 3
+  sleep 0.7
+  xdotool key Up
+  sleep 0.1
+  xdotool key Return
+  choose_file "Record the input and the output" "$work/take.wav"
+  "$tools/velisto_jack_phrase" Velisto played.wav recorded.wav || fail "the JACK client failed"
+  kill -TERM "$app_pid"
+  expect_clean_exit "SIGTERM while recording"
+  # Each file: a complete WAV (its header's length is its data's), 32-bit
+  # float, at least as long as the phrase played; the level it holds.
+  /usr/bin/python3 - "take input.wav" "take output.wav" played.wav <<'PY2' || fail "the recordings are not complete"
+import array, struct, sys
+
+def read(path):
+    data = open(path, "rb").read()
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", path + ": not a WAV file"
+    assert struct.unpack("<I", data[4:8])[0] == len(data) - 8, path + ": the RIFF length is not the file's"
+    pos, fmt, samples = 12, None, None
+    while pos + 8 <= len(data):
+        cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        body = data[pos + 8:pos + 8 + size]
+        if cid == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+        elif cid == b"data":
+            assert len(body) == size, path + ": the data is cut short"
+            samples = body
+        pos += 8 + size + (size & 1)
+    tag, channels, rate, _, _, bits = fmt
+    return tag, channels, rate, bits, samples
+
+played = read(sys.argv[3])
+played_seconds = len(played[4]) / (played[1] * played[3] // 8) / played[2]
+for path, least_peak in ((sys.argv[1], 0.05), (sys.argv[2], 0.01)):
+    tag, channels, rate, bits, samples = read(path)
+    assert tag in (3, 0xFFFE) and bits == 32, "%s: format %d, %d bits, not 32-bit float" % (path, tag, bits)
+    assert rate == 48000, "%s: %d Hz, not the server's 48000" % (path, rate)
+    values = array.array("f", samples)
+    seconds = len(values) / channels / rate
+    peak = max(abs(v) for v in values)
+    print("-- %s: %.2f s (the phrase %.2f s), peak %.3f" % (path, seconds, played_seconds, peak))
+    assert seconds >= played_seconds, path + ": shorter than the phrase"
+    assert peak >= least_peak, path + ": nearly silent"
+PY2
   ;;
 settings_survive_restart)
   start_jack
