@@ -66,14 +66,17 @@ void Velisto_v3AudioProcessor::feedSilentSecondInputFromFirst (juce::AudioBuffer
 
 void Velisto_v3AudioProcessor::processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // The tempo follow may set Tempo: the block's settings are read after it.
-    followHostTempo();
-    auto settings = settingsNow();
+    // The host's position, asked once a block. The tempo follow may set
+    // Tempo: the block's settings are read after it.
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
     if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition(); position.hasValue() && position->getIsPlaying())
-            if (const auto quarterNote = position->getPpqPosition())
-                settings.hostPosition
-                    = { *quarterNote, (float) position->getBpm().orFallback ((double) settings (ParameterIds::tempo)), true };
+        position = head->getPosition();
+    followHostTempo (position);
+    auto settings = settingsNow();
+    if (position.hasValue() && position->getIsPlaying())
+        if (const auto quarterNote = position->getPpqPosition())
+            settings.hostPosition
+                = { *quarterNote, (float) position->getBpm().orFallback ((double) settings (ParameterIds::tempo)), true };
     engine.process (buffer, getTotalNumInputChannels(), midi, settings);
 }
 
@@ -83,13 +86,12 @@ void Velisto_v3AudioProcessor::setTempoParameter (float bpm)
         tempo->setValueNotifyingHost (tempo->convertTo0to1 (bpm));
 }
 
-void Velisto_v3AudioProcessor::followHostTempo()
+void Velisto_v3AudioProcessor::followHostTempo (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
     float hostTempo = defaultTempo;
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            if (const auto bpm = position->getBpm())
-                hostTempo = (float) *bpm;
+    if (position.hasValue())
+        if (const auto bpm = position->getBpm())
+            hostTempo = (float) *bpm;
 
     if (firstBlock)
     {

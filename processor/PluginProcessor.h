@@ -82,7 +82,7 @@ public:
 
 private:
     void processPreparedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void followHostTempo();
+    void followHostTempo (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
     void setTempoParameter (float bpm);
     Engine::Settings settingsNow() const noexcept;
 
