@@ -1,14 +1,11 @@
 #include "synth/SoundTransforms.h"
+#include "synth/ResampleKernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#include <emmintrin.h>
-#endif
 
 float transpositionRatio (int semitones)
 {
@@ -47,6 +44,9 @@ int interiorCount (int sourceLength, float ratio, int start, int count)
     auto interior = [&] (int j) { return (int) ((float) j * ratio) < sourceLength - 1; };
     if (count <= 0 || ! interior (start))
         return 0;
+    // The common case: a run well inside the source.
+    if (interior (start + count - 1))
+        return count;
     int inside = 1, outside = count; // interior (start + inside - 1) holds; start + outside is past the range
     while (outside - inside > 0)
     {
@@ -63,25 +63,8 @@ int interiorCount (int sourceLength, float ratio, int start, int count)
 void transposeRange (const float* in, int sourceLength, float ratio, int start, float* out, int count)
 {
     const int interior = interiorCount (sourceLength, ratio, start, count);
-    int k = 0;
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-    // Four samples at a time, with the very operations of resampledSample:
-    // x = j * ratio, i its integer part, f = x - i, (1 - f) in[i] + f in[i + 1].
-    const __m128 ratios = _mm_set1_ps (ratio);
-    const __m128 ones = _mm_set1_ps (1.0f);
-    for (; k + 4 <= interior; k += 4)
-    {
-        const int j = start + k;
-        const __m128 x = _mm_mul_ps (_mm_cvtepi32_ps (_mm_setr_epi32 (j, j + 1, j + 2, j + 3)), ratios);
-        const __m128i i = _mm_cvttps_epi32 (x);
-        const __m128 f = _mm_sub_ps (x, _mm_cvtepi32_ps (i));
-        alignas (16) int index[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (index), i);
-        const __m128 a = _mm_setr_ps (in[index[0]], in[index[1]], in[index[2]], in[index[3]]);
-        const __m128 b = _mm_setr_ps (in[index[0] + 1], in[index[1] + 1], in[index[2] + 1], in[index[3] + 1]);
-        _mm_storeu_ps (out + k, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (ones, f), a), _mm_mul_ps (f, b)));
-    }
-#endif
+    int k = ResampleKernels::eightWide (in, sourceLength, ratio, start, out, interior);
+    k += ResampleKernels::fourWide (in, sourceLength, ratio, start + k, out + k, interior - k);
     for (; k < count; ++k)
         out[k] = resampledSample (in, sourceLength, ratio, start + k);
 }

@@ -1,3 +1,4 @@
+#include "synth/ResampleKernels.h"
 #include "synth/SoundTransforms.h"
 #include "tests/support/TestNames.h"
 
@@ -6,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <iostream>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -175,6 +178,67 @@ TEST_F (TransposeChannelTest, ReadsARampAtFractionalPositions)
         {
             const float expected = std::min ((float) j * ratio, (float) (sourceLength - 1));
             ASSERT_NEAR (out[(size_t) j], expected, 1e-3f) << semitones << " semitones, at " << j;
+        }
+    }
+}
+
+// The vector loops must give every sample exactly as resampledSample does,
+// bit for bit: the voices' output is compared sample for sample with renders
+// made before, on machines with and without the wider loop. Every ratio a
+// melody can ask for, runs that start anywhere (also mid-group) and run into
+// the held last sample and the silence after it, and sources short enough that
+// a group's inputs reach the source's end.
+TEST (ResampleKernelsTest, EveryKernelWritesWhatResampledSampleGives)
+{
+    using Kernel = int (*) (const float*, int, float, int, float*, int) noexcept;
+    struct Named
+    {
+        const char* name;
+        Kernel kernel;
+    };
+    const Named kernels[] = { { "fourWide", &ResampleKernels::fourWide }, { "eightWide", &ResampleKernels::eightWide } };
+    if (! ResampleKernels::hasEightWide())
+        std::cout << "this processor has no AVX2: eightWide is checked to write nothing\n";
+
+    const auto sameBits = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    for (const int sourceLength : { 3072, 13, 9 })
+    {
+        const auto source = noise (sourceLength, 7);
+        for (int semitones = -96; semitones <= 40; ++semitones)
+        {
+            const float ratio = transpositionRatio (semitones);
+            const int length = transposedLength (sourceLength, 60, semitones) + 5; // a little past the end
+            // Interior samples: both neighbours inside the source.
+            int interior = 0;
+            while (interior < length && (int) ((float) interior * ratio) < sourceLength - 1)
+                ++interior;
+
+            for (const int start : { 0, 1, 3, 7, interior / 2 + 5, std::max (interior - 11, 0) })
+            {
+                const int count = std::max (interior - start, 0);
+                for (const auto& named : kernels)
+                {
+                    std::vector<float> out ((size_t) count + 1, std::numeric_limits<float>::quiet_NaN());
+                    const int written = named.kernel (source.data(), sourceLength, ratio, start, out.data(), count);
+                    const bool wide = named.kernel != &ResampleKernels::eightWide || ResampleKernels::hasEightWide();
+                    const int group = named.kernel == &ResampleKernels::eightWide ? 8 : 4;
+                    ASSERT_EQ (written, wide ? count - count % group : 0) << named.name;
+                    for (int k = 0; k < written; ++k)
+                        ASSERT_TRUE (sameBits (out[(size_t) k], resampledSample (source.data(), sourceLength, ratio, start + k)))
+                            << named.name << ", source of " << sourceLength << ", " << semitones << " semitones, sample "
+                            << start + k;
+                    ASSERT_TRUE (std::isnan (out[(size_t) count])) << named.name << " wrote past its count";
+                }
+
+                // The whole range, held sample and silence included.
+                const int all = std::max (length - start, 0);
+                std::vector<float> out ((size_t) all);
+                transposeRange (source.data(), sourceLength, ratio, start, out.data(), all);
+                for (int k = 0; k < all; ++k)
+                    ASSERT_TRUE (sameBits (out[(size_t) k], resampledSample (source.data(), sourceLength, ratio, start + k)))
+                        << "transposeRange, source of " << sourceLength << ", " << semitones << " semitones, sample "
+                        << start + k;
+            }
         }
     }
 }
