@@ -19,6 +19,12 @@ void AnswerHistory::add (const PlayedNoteEvent* events, int count, double sample
     for (int i = 0; i < count; ++i)
     {
         const auto& event = events[i];
+        if (event.note == PlayedNoteEvent::tempoChange)
+        {
+            if (event.bpm > 0.0f)
+                tempoMarks.push_back ({ event.sample, event.quarterNote, event.bpm, event.fromHost != 0, notesAdded });
+            continue;
+        }
         if (event.note == PlayedNoteEvent::ended)
         {
             // The row's note that sounds is among the last few.
@@ -32,6 +38,7 @@ void AnswerHistory::add (const PlayedNoteEvent* events, int count, double sample
         }
         history.push_back ({ event.voice, event.note, event.sample, -1, event.quarterNote, event.bpm > 0.0f ? event.bpm : 120.0f,
                              event.fromHost != 0 });
+        ++notesAdded;
     }
 
     // The time kept, and never more than the notes kept.
@@ -43,11 +50,17 @@ void AnswerHistory::add (const PlayedNoteEvent* events, int count, double sample
     }
     while ((int) history.size() > notesLimit)
         history.pop_front();
+    // A change before the oldest note kept no longer places anything (that
+    // note carries the tempo it started in).
+    const uint64_t firstKept = notesAdded - (uint64_t) history.size();
+    while (! tempoMarks.empty() && (tempoMarks.front().notesBefore <= firstKept || (int) tempoMarks.size() > notesLimit))
+        tempoMarks.pop_front();
 }
 
 void AnswerHistory::forget()
 {
     history.clear();
+    tempoMarks.clear();
 }
 
 juce::MidiFile AnswerHistory::toMidiFile (int64_t nowSample, double sampleRate, int timeSignatureTop,
@@ -58,27 +71,58 @@ juce::MidiFile AnswerHistory::toMidiFile (int64_t nowSample, double sampleRate, 
     if (history.empty())
         return makeAnswerMidiFile (placed, tempi, timeSignatureTop, timeSignatureBottom);
 
-    auto quartersBetween
-        = [sampleRate] (int64_t from, int64_t to, float bpm) { return (double) (to - from) * (double) bpm / 60.0 / sampleRate; };
-
-    // Counted back from the last note: the recorded positions while they run
-    // on with the audio, the time between the notes across a stop or a jump.
-    const size_t last = history.size() - 1;
-    double start = history[last].startQuarter;
-    for (size_t i = last + 1; i-- > 0;)
+    // The notes' starts and the tempo changes, in the order they came: the
+    // tempo between two of them is the earlier one's.
+    struct Mark
+    {
+        int64_t sample;
+        double quarter;
+        float bpm;
+        bool fromHost;
+        int note; // its index in history, or -1 for a tempo change
+    };
+    std::vector<Mark> marks;
+    marks.reserve (history.size() + tempoMarks.size());
+    const uint64_t firstKept = notesAdded - (uint64_t) history.size();
+    size_t t = 0;
+    for (size_t i = 0; i < history.size(); ++i)
     {
         const auto& note = history[i];
-        if (i < last)
-        {
-            const auto& next = history[i + 1];
-            // (A host that prepares the plug-in again starts its sample count anew.)
-            const double byTime = std::max (0.0, quartersBetween (note.startSample, next.startSample, note.bpm));
-            const double recorded = next.startQuarter - note.startQuarter;
-            const bool runsOn = note.fromHost == next.fromHost && std::abs (recorded - byTime) < 1.0 / 64.0;
-            start -= runsOn ? recorded : byTime;
-        }
+        marks.push_back ({ note.startSample, note.startQuarter, note.bpm, note.fromHost, (int) i });
+        for (; t < tempoMarks.size() && tempoMarks[t].notesBefore <= firstKept + i + 1; ++t)
+            marks.push_back ({ tempoMarks[t].sample, tempoMarks[t].quarter, tempoMarks[t].bpm, tempoMarks[t].fromHost, -1 });
+    }
+
+    auto quartersBetween = [sampleRate] (int64_t from, int64_t to, float bpm)
+    { return std::max (0.0, (double) (to - from) * (double) bpm / 60.0 / sampleRate); };
+
+    // Counted back from the last mark: the recorded positions while they run
+    // on with the audio, the time between the marks across a stop or a jump.
+    // (A host that prepares the plug-in again starts its sample count anew.)
+    std::vector<double> at (marks.size());
+    at.back() = marks.back().quarter;
+    for (size_t m = marks.size() - 1; m-- > 0;)
+    {
+        const auto& mark = marks[m];
+        const auto& next = marks[m + 1];
+        const double byTime = quartersBetween (mark.sample, next.sample, mark.bpm);
+        const double recorded = next.quarter - mark.quarter;
+        const bool runsOn = mark.fromHost == next.fromHost && std::abs (recorded - byTime) < 1.0 / 64.0;
+        at[m] = at[m + 1] - (runsOn ? recorded : byTime);
+    }
+
+    for (size_t m = 0; m < marks.size(); ++m)
+    {
+        if (marks[m].note < 0)
+            continue;
+        const auto& note = history[(size_t) marks[m].note];
         const int64_t end = note.endSample >= 0 ? note.endSample : std::max (nowSample, note.startSample);
-        placed[i] = { note.voice, note.midiNote, start, start + quartersBetween (note.startSample, end, note.bpm) };
+        // The end counted from the last mark before it.
+        size_t k = m;
+        while (k + 1 < marks.size() && marks[k + 1].sample <= end && marks[k + 1].sample >= marks[k].sample)
+            ++k;
+        placed[(size_t) marks[m].note]
+            = { note.voice, note.midiNote, at[m], at[k] + quartersBetween (marks[k].sample, end, marks[k].bpm) };
     }
 
     // Whole bars earlier or later: without the host's positions the first note
@@ -94,9 +138,9 @@ juce::MidiFile AnswerHistory::toMidiFile (int64_t nowSample, double sampleRate, 
         note.endQuarter += shift;
     }
 
-    // The tempo as it was when each note started.
-    for (size_t i = 0; i < history.size(); ++i)
-        if (tempi.empty() || tempi.back().bpm != (double) history[i].bpm)
-            tempi.push_back ({ tempi.empty() ? 0.0 : placed[i].startQuarter, (double) history[i].bpm });
+    // The tempo of the first note, then every change after it where it happened.
+    for (size_t m = 0; m < marks.size(); ++m)
+        if (tempi.empty() || tempi.back().bpm != (double) marks[m].bpm)
+            tempi.push_back ({ tempi.empty() ? 0.0 : at[m] + shift, (double) marks[m].bpm });
     return makeAnswerMidiFile (placed, tempi, timeSignatureTop, timeSignatureBottom);
 }

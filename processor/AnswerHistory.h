@@ -47,11 +47,25 @@ public:
     // positions run on with the audio, a note keeps its own; across a stop or
     // a jump of the transport, the notes before it keep their order and spacing
     // in time. Without a host position, the first note falls in bar 1 where it
-    // fell in its bar. Notes still sounding end at nowSample.
+    // fell in its bar. Notes still sounding end at nowSample. The tempo track
+    // changes where the tempo changed (to the block), and a note's length
+    // follows the tempo while it sounds.
     juce::MidiFile toMidiFile (int64_t nowSample, double sampleRate, int timeSignatureTop, int timeSignatureBottom) const;
 
 private:
+    // A change of tempo, and how many notes had come before it.
+    struct TempoMark
+    {
+        int64_t sample = 0;
+        double quarter = 0.0;
+        float bpm = 120.0f;
+        bool fromHost = false;
+        uint64_t notesBefore = 0;
+    };
+
     std::deque<Note> history;
+    std::deque<TempoMark> tempoMarks; // those after the oldest note kept, at most as many as notes
+    uint64_t notesAdded = 0;          // ever, so that a mark knows its place among the notes
     double secondsLimit;
     int notesLimit;
 };

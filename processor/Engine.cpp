@@ -93,6 +93,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, int outputChannel
     samplesSincePrepare = 0;
     processedSamples.store (0, std::memory_order_relaxed);
     ownQuarterNote = 0.0;
+    loggedTempo = 0.0f;
 
     // The voices' sounds are sized for the rate: at another one, voices still
     // sounding stop, so that none reads a sound that is gone.
@@ -130,6 +131,12 @@ void Engine::process (juce::AudioBuffer<float>& buffer, int inputChannels, juce:
     const float tempo = readParameter (ParameterIds::tempo);
     blockPoint = settingsNow.hostPosition.fromHost ? settingsNow.hostPosition : SessionPoint { ownQuarterNote, tempo, false };
     ownQuarterNote = blockPoint.quarterNote + n * (double) blockPoint.bpm / 60.0 / currentSampleRate;
+    // The kept answer's tempo map changes where the tempo did, not at the next note.
+    if (blockPoint.bpm != loggedTempo)
+    {
+        playedNotes.tempoChanged (samplesSincePrepare, blockPoint);
+        loggedTempo = blockPoint.bpm;
+    }
 
     const bool wasRunning = clock.isRunning();
     analyseInput (buffer, inputChannels);

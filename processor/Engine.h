@@ -116,6 +116,7 @@ private:
     PlayedNoteLog playedNotes;
     int64_t samplesSincePrepare = 0; // the played notes' clock
     SessionPoint blockPoint;         // where this block starts in the session
+    float loggedTempo = 0.0f;        // the tempo the played-notes record last heard of
     double ownQuarterNote = 0.0;     // the session's position by the engine's own count
     std::atomic<int64_t> processedSamples { 0 };
 

@@ -31,6 +31,11 @@ void PlayedNoteLog::allEnded (int64_t sample, SessionPoint where) noexcept
         noteEnded (sample, row, where);
 }
 
+void PlayedNoteLog::tempoChanged (int64_t sample, SessionPoint where) noexcept
+{
+    push (eventAt (sample, 0, PlayedNoteEvent::tempoChange, where));
+}
+
 void PlayedNoteLog::push (const PlayedNoteEvent& event) noexcept
 {
     for (auto& channel : channels)

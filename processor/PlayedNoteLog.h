@@ -30,6 +30,8 @@ public:
     void noteStarted (int64_t sample, int row, int note, SessionPoint where = {}) noexcept;
     void noteEnded (int64_t sample, int row, SessionPoint where = {}) noexcept;
     void allEnded (int64_t sample, SessionPoint where = {}) noexcept;
+    // The session's tempo is `where.bpm` from this sample on.
+    void tempoChanged (int64_t sample, SessionPoint where) noexcept;
 
     // Each reader's thread.
     int read (Reader reader, PlayedNoteEvent* events, int maxEvents) noexcept;

@@ -3,9 +3,10 @@
 
     midi_export_test.py VELISTO_RENDER WORK_DIR
 
-Renders the demo phrase at two tempos and rates with --notes and --midi. The
+Renders the demo phrase at two tempos and rates, and once with the host's
+tempo changing in the middle of the phrase, with --notes and --midi. The
 MIDI file must be type 1 at 960 ticks per quarter note, its first track the
-tempo and the time signature, then one track per voice that played, named
+tempo map (a change where the host's tempo changed) and the time signature, then one track per voice that played, named
 "Velisto voice k", on MIDI channel k; every note of the file is a note the
 voices played (voice, pitch, start and end within a millisecond once the
 tempo map turns ticks back into seconds), and no note is missing or extra.
@@ -71,13 +72,18 @@ def file_notes(midi_file):
     return sorted(notes), names, channels
 
 
-for name, bpm, rate, voices in (("demo-100", "100", "44100", "3"), ("demo-137", "137", "48000", "5")):
-    print(f"-- {name}: {bpm} bpm, {rate} Hz, {voices} voices")
+# (name, tempo, rate, voices, tempo change: (seconds, bpm) or None)
+cases = (("demo-100", "100", "44100", "3", None), ("demo-137", "137", "48000", "5", None),
+         ("demo-90-to-150", "90", "48000", "4", (9.0, "150")))
+for name, bpm, rate, voices, change in cases:
+    print(f"-- {name}: {bpm} bpm, {rate} Hz, {voices} voices" + (f", {change[1]} bpm from {change[0]} s" if change else ""))
     out = work / name
     out.mkdir(exist_ok=True)
+    block = 512
     result = subprocess.run([render, "-q", "-o", str(out / "out.wav"), "--tempo", bpm, "--demo-rate", rate,
-                             "--seed", "11", "--set", f"Voices={voices}", "--set", "Offset=1",
-                             "--notes", str(out / "notes.txt"), "--midi", str(out / "answer.mid")],
+                             "--block", str(block), "--seed", "11", "--set", f"Voices={voices}", "--set", "Offset=1",
+                             "--notes", str(out / "notes.txt"), "--midi", str(out / "answer.mid")]
+                            + (["--tempo-change", f"{change[0]}:{change[1]}"] if change else []),
                             capture_output=True, text=True)
     check(result.returncode == 0, f"velisto-render exits with 0 ({result.stderr.strip()})")
     if result.returncode != 0:
@@ -85,9 +91,23 @@ for name, bpm, rate, voices in (("demo-100", "100", "44100", "3"), ("demo-137", 
     midi_file = mido.MidiFile(str(out / "answer.mid"))
     check(midi_file.type == 1, f"a type 1 file (type {midi_file.type})")
     check(midi_file.ticks_per_beat == 960, f"960 ticks per quarter note ({midi_file.ticks_per_beat})")
-    tempo_messages = [m for m in midi_file.tracks[0] if m.type == "set_tempo"]
-    check(len(tempo_messages) == 1 and abs(mido.tempo2bpm(tempo_messages[0].tempo) - float(bpm)) < 0.01,
-          f"the tempo track holds the render's tempo ({[mido.tempo2bpm(m.tempo) for m in tempo_messages]})")
+    tick, tempo_changes = 0, []
+    for m in midi_file.tracks[0]:
+        tick += m.time
+        if m.type == "set_tempo":
+            tempo_changes.append((tick, mido.tempo2bpm(m.tempo)))
+    expected_bpms = [float(bpm)] + ([float(change[1])] if change else [])
+    check(len(tempo_changes) == len(expected_bpms)
+          and all(abs(got - want) < 0.01 for (_, got), want in zip(tempo_changes, expected_bpms)),
+          f"the tempo track holds the render's tempi {expected_bpms} ({[round(b, 3) for _, b in tempo_changes]})")
+    if change and len(tempo_changes) == 2:
+        # The play head changes the tempo with the first block from the given time on.
+        rate_hz = float(rate)
+        change_sample = -(-int(round(change[0] * rate_hz)) // block) * block
+        change_quarter = change_sample / rate_hz * float(bpm) / 60.0
+        check(abs(tempo_changes[1][0] - change_quarter * 960) <= 1,
+              f"the change sits where the host's tempo changed: tick {tempo_changes[1][0]}, "
+              f"expected {change_quarter * 960:.1f}")
     signatures = [(m.numerator, m.denominator) for m in midi_file.tracks[0] if m.type == "time_signature"]
     check(signatures == [(4, 4)], f"and the time signature 4/4 ({signatures})")
     check(not any(m.type in ("note_on", "note_off") for m in midi_file.tracks[0]), "the tempo track holds no notes")
@@ -95,6 +115,10 @@ for name, bpm, rate, voices in (("demo-100", "100", "44100", "3"), ("demo-137", 
     expected = played_notes(out / "notes.txt")
     got, names, channels = file_notes(midi_file)
     check(len(expected) > 20, f"the voices played notes ({len(expected)})")
+    if change:
+        after = sum(1 for _, _, start, _ in expected if start > change[0] + 0.05)
+        before = sum(1 for _, _, start, end in expected if end < change[0])
+        check(after > 5 and before > 5, f"notes before and after the change ({before} before, {after} after)")
     played_voices = sorted({voice for voice, *_ in expected})
     check(names == [f"Velisto voice {v}" for v in played_voices], f"a named track per voice that played ({names})")
     for track in midi_file.tracks[1:]:

@@ -140,6 +140,38 @@ TEST (AnswerHistory, TheTempoTrackFollowsTheTempoAsItChanged)
     EXPECT_EQ (notesOf (file), (std::vector<FileNote> { { 1, 60, 0, 960 }, { 1, 62, 960, 1920 }, { 1, 64, 1920, 2880 } }));
 }
 
+// The tempo changing between two notes, and while a note sounds: the change
+// sits where it happened (not at the next note), and each length follows the
+// tempo of its own stretch. 100 bpm from 0, 150 bpm from sample 28800 (one
+// quarter in); at 48 kHz a quarter is 28800 samples, then 19200.
+TEST (AnswerHistory, ATempoChangeSitsWhereItHappenedNotAtTheNextNote)
+{
+    for (const bool fromHost : { true, false })
+    {
+        SCOPED_TRACE (fromHost ? "the host's play head" : "the plug-in's own clock");
+        PlayedNoteLog log;
+        log.tempoChanged (0, { 0.0, 100, fromHost });
+        log.noteStarted (0, 1, 60, { 0.0, 100, fromHost });  // a quarter and a half: across the change
+        log.noteStarted (0, 2, 64, { 0.0, 100, fromHost });  // half a quarter, before it
+        log.noteEnded (14400, 2, { 0.5, 100, fromHost });
+        log.tempoChanged (28800, { 1.0, 150, fromHost });
+        log.noteEnded (38400, 1, { 1.5, 150, fromHost });
+        log.noteStarted (38400, 2, 67, { 1.5, 150, fromHost }); // half a quarter, after it
+        log.noteEnded (48000, 2, { 2.0, 150, fromHost });
+        AnswerHistory history;
+        history.collect (log, rate);
+        const auto file = history.toMidiFile (48000, rate, 4, 4);
+
+        EXPECT_EQ (notesOf (file), (std::vector<FileNote> { { 1, 60, 0, 1440 }, { 2, 64, 0, 480 }, { 2, 67, 1440, 1920 } }));
+        const auto tempi = temposOf (file);
+        ASSERT_EQ (tempi.size(), 2u);
+        EXPECT_EQ (tempi[0].first, 0.0);
+        EXPECT_NEAR (tempi[0].second, 100.0, 0.01);
+        EXPECT_EQ (tempi[1].first, 960.0);
+        EXPECT_NEAR (tempi[1].second, 150.0, 0.01);
+    }
+}
+
 TEST (AnswerHistory, KeepsTenMinutesAndAtMostItsCapAndForgetsOnRequest)
 {
     AnswerHistory history;

@@ -194,11 +194,14 @@ void restorePluginState (juce::AudioPluginInstance& instance, const juce::Memory
 juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempoPlayHead::getPosition() const
 {
     PositionInfo info;
+    const bool changed = bpm.has_value() && changeSample >= 0 && samplePosition >= changeSample;
     if (bpm.has_value())
-        info.setBpm (*bpm);
+        info.setBpm (changed ? changedBpm : *bpm);
     info.setTimeInSamples (samplePosition);
     if (bpm.has_value() && sampleRate > 0.0)
-        info.setPpqPosition ((double) samplePosition / sampleRate * *bpm / 60.0);
+        info.setPpqPosition (changed ? (double) changeSample / sampleRate * *bpm / 60.0
+                                           + (double) (samplePosition - changeSample) / sampleRate * changedBpm / 60.0
+                                     : (double) samplePosition / sampleRate * *bpm / 60.0);
     info.setIsPlaying (true);
     return info;
 }

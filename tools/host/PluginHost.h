@@ -66,13 +66,16 @@ namespace PluginHost
 
     // A play head that reports a fixed tempo, or none at all when the tempo is
     // empty, and a playing transport: its position in samples, and in quarter
-    // notes from the start when it knows the rate (render sets it).
+    // notes from the start when it knows the rate (render sets it). It may
+    // change its tempo once, to changedBpm from changeSample on.
     class FixedTempoPlayHead : public juce::AudioPlayHead
     {
     public:
         std::optional<double> bpm { 100.0 };
         juce::int64 samplePosition = 0;
         double sampleRate = 0.0;
+        juce::int64 changeSample = -1; // none
+        double changedBpm = 0.0;
 
         juce::Optional<PositionInfo> getPosition() const override;
     };

@@ -342,6 +342,13 @@ int main (int argc, char* argv[])
 
     PluginHost::FixedTempoPlayHead playHead;
     playHead.bpm = options.tempo;
+    if (options.tempoChange)
+    {
+        // Hosts report the tempo a block at a time: the change comes with a block's start.
+        const auto at = (juce::int64) std::ceil (options.tempoChange->first * sampleRate);
+        playHead.changeSample = (at + options.blockSize - 1) / options.blockSize * options.blockSize;
+        playHead.changedBpm = options.tempoChange->second;
+    }
     const int length = input.getNumSamples();
     ProgressBar progress (! options.quiet && standardErrorIsTerminal() && length > sampleRate);
     const auto started = juce::Time::getMillisecondCounterHiRes();

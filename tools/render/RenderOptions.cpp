@@ -27,6 +27,9 @@ juce::String renderUsage()
            "\n"
            "  -o, --output FILE        output WAV file (default out/output.wav)\n"
            "  --tempo BPM              tempo reported by the host's play head (default 100)\n"
+           "  --tempo-change SECONDS:BPM\n"
+           "                           the play head's tempo changes to BPM from the first block\n"
+           "                           that starts SECONDS or more into the render\n"
            "  --block N                block size in samples, 1 ... 8192 (default 512)\n"
            "  --set ID=VALUE           set a parameter by its ID to a plain value; choices\n"
            "                           take their index or their text (--set Root=Eb)\n"
@@ -46,7 +49,7 @@ juce::String renderUsage()
            "  --notes FILE             write the notes the voices played, one line each: start and\n"
            "                           end (its release) in seconds, voice 1-5, MIDI note, note name\n"
            "  --midi FILE.mid          write the notes the voices played as a MIDI file (type 1, a\n"
-           "                           track per voice on MIDI channels 1-5, at the render's tempo)\n"
+           "                           track per voice on MIDI channels 1-5, with the render's tempo map)\n"
            "  --seed N                 the seed of the sequencer's random draws (Chaos, the random\n"
            "                           rudiment): the same seed and settings give the same notes\n"
            "                           (default: a new seed every run)\n"
@@ -116,6 +119,22 @@ std::optional<RenderOptions> parseRenderOptions (const juce::StringArray& args, 
             else if (arg == "--save-state") options.saveStatePath = *value;
             else if (arg == "--bundle") options.bundlePath = *value;
             else options.demoInputPath = *value;
+        }
+        else if (arg == "--tempo-change")
+        {
+            const auto value = valueOf (i, arg);
+            if (! value)
+                return std::nullopt;
+            const auto seconds = value->upToFirstOccurrenceOf (":", false, false).trim();
+            const auto bpm = value->fromFirstOccurrenceOf (":", false, false).trim();
+            if (! value->contains (":") || ! isNumber (seconds) || ! isNumber (bpm) || seconds.getDoubleValue() < 0.0
+                || bpm.getDoubleValue() <= 0.0 || bpm.getDoubleValue() > 999.0)
+            {
+                error = "--tempo-change takes SECONDS:BPM (seconds from 0, a tempo above 0 and at most 999), not \""
+                    + *value + "\"";
+                return std::nullopt;
+            }
+            options.tempoChange = std::make_pair (seconds.getDoubleValue(), bpm.getDoubleValue());
         }
         else if (arg == "--seed")
         {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <utility>
 
 // Command-line options of velisto-render.
 struct RenderOptions
@@ -21,6 +22,7 @@ struct RenderOptions
     juce::String factoryPresetFolder;       // write the factory presets there and exit
     juce::String bundlePath;                // empty: found by BundleSearch
     double tempo = 100.0;
+    std::optional<std::pair<double, double>> tempoChange; // seconds, bpm
     int blockSize = 512;
     double demoSampleRate = 44100.0;
     juce::StringPairArray parameterSettings; // ID -> value text, in the order given
