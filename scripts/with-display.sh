@@ -4,7 +4,7 @@
 # open windows until the window-manager atoms exist: they are interned here with
 # xprop, on a server that keeps them (-noreset) for the whole command.
 set -euo pipefail
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+exec xvfb-run -a -s "-screen 0 2048x1536x24 -noreset" bash -c '
 for atom in WM_PROTOCOLS WM_DELETE_WINDOW WM_TAKE_FOCUS WM_STATE WM_CHANGE_STATE _NET_WM_STATE; do
   xprop -root -f "$atom" 8s -set "$atom" "$atom"
   xprop -root -remove "$atom"

@@ -1,9 +1,11 @@
 // Loads the built Velisto.vst3 the way a DAW does, opens its editor in a
 // window on the desktop and saves what the window shows as a PNG file.
 //
-//   velisto-screenshot [output.png] [bundle]
+//   velisto-screenshot [output.png] [bundle] [--scale S]
 //
 // The output defaults to docs/editor.png, the bundle to the one this build made.
+// --scale asks the plug-in's view to draw at S times its size (1.25, 1.5, 2, as
+// hosts do on screens set above 100 %), through the VST3 view's content scale.
 // Needs a display; on a machine without one run it through scripts/with-display.sh.
 // The hosted editor draws in the plug-in's own child window, which the host's
 // component snapshot cannot see, so the window is read back from the screen by
@@ -52,7 +54,7 @@ namespace
         return stream.openedOk() && png.writeImageToStream (image, stream);
     }
 
-    int run (const juce::File& output, const juce::String& bundlePath)
+    int run (const juce::File& output, const juce::String& bundlePath, float scale)
     {
         juce::String error;
         auto instance = PluginHost::load (bundlePath, 44100.0, 512, error);
@@ -70,6 +72,9 @@ namespace
             return 1;
         }
 
+        // The host's scale reaches the plug-in as the view's content scale.
+        if (scale != 1.0f)
+            editor->setScaleFactor (scale);
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -113,8 +118,27 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    juce::StringArray positional;
+    float scale = 1.0f;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--scale" && i + 1 < argc)
+        {
+            scale = juce::String (argv[++i]).getFloatValue();
+            if (! (scale >= 0.5f && scale <= 4.0f))
+            {
+                std::cerr << "velisto-screenshot: --scale takes a number from 0.5 to 4\n";
+                return 2;
+            }
+        }
+        else
+        {
+            positional.add (arg);
+        }
+    }
     const auto output = juce::File::getCurrentWorkingDirectory()
-                            .getChildFile (argc > 1 ? juce::String (argv[1]) : juce::String ("docs/editor.png"));
-    const juce::String bundle = argc > 2 ? juce::String (argv[2]) : PluginHost::builtBundlePath();
-    return run (output, bundle);
+                            .getChildFile (positional.size() > 0 ? positional[0] : juce::String ("docs/editor.png"));
+    const juce::String bundle = positional.size() > 1 ? positional[1] : PluginHost::builtBundlePath();
+    return run (output, bundle, scale);
 }

@@ -6,27 +6,12 @@
 #include "editor/PluginEditor.h"
 #include "processor/ParameterIds.h"
 #include "processor/PluginProcessor.h"
+#include "tests/support/EdgeEnergy.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// The edges' strength in an area: the sum of the squared steps between
-// neighbouring pixels' brightness. An edge spread over two pixels instead of
-// one counts half.
-double edgeEnergy (const juce::Image& image, juce::Rectangle<int> area)
-{
-    double energy = 0.0;
-    auto brightness = [&] (int x, int y) { return (double) image.getPixelAt (x, y).getPerceivedBrightness(); };
-    for (int y = area.getY(); y < area.getBottom() - 1; ++y)
-        for (int x = area.getX(); x < area.getRight() - 1; ++x)
-        {
-            const double here = brightness (x, y);
-            energy += std::pow (brightness (x + 1, y) - here, 2.0) + std::pow (brightness (x, y + 1) - here, 2.0);
-        }
-    return energy;
-}
-
 // A 100 % picture drawn at twice its size, as the renderer magnifies it: what
 // a screen at 200 % showed before the pictures were drawn for it.
 juce::Image magnified (const char* picture, juce::Rectangle<float> where, int width, int height)

@@ -1,8 +1,12 @@
+#include "tests/support/EdgeEnergy.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <iostream>
 #include <set>
+#include <string>
 
 #ifndef VELISTO_SCREENSHOT_TOOL
  #error "VELISTO_SCREENSHOT_TOOL must name the velisto-screenshot program"
@@ -10,6 +14,24 @@
 
 namespace
 {
+    // The hosted editor's window as the screenshot tool saves it, at a host's scale.
+    juce::Image screenshot (float scale)
+    {
+        const auto output = juce::File::createTempFile (".png");
+        juce::ChildProcess tool;
+        juce::StringArray command { VELISTO_SCREENSHOT_TOOL, output.getFullPathName() };
+        if (scale != 1.0f)
+            command.addArray (juce::StringArray { "--scale", juce::String (scale) });
+        if (! tool.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return {};
+        const auto toolOutput = tool.readAllProcessOutput();
+        tool.waitForProcessToFinish (120000);
+        EXPECT_EQ (tool.getExitCode(), 0u) << toolOutput;
+        auto image = juce::ImageFileFormat::loadFrom (output);
+        output.deleteFile();
+        return image;
+    }
+
     // The built bundle, loaded by the screenshot tool through the VST3 host,
     // shows its editor on the desktop; the saved picture is what a user sees.
     TEST (EditorScreenshot, HostedEditorShowsTheFullWindow)
@@ -38,5 +60,51 @@ namespace
         // And they are the plug-in's own: the rhythm section's purple and the display's navy.
         EXPECT_EQ (image.getPixelAt (80, 303).getARGB(), 0xff8a61c1u);
         EXPECT_EQ (image.getPixelAt (450, 306).getARGB(), 0xff002352u);
+    }
+
+    // A host on a screen above 100 % sets the VST3 view's content scale: the
+    // window is 800 x 320 times the scale, and its pictures are drawn for it,
+    // sharper than the 100 % window magnified (what the screen showed before
+    // the pictures came at twice the size).
+    TEST (EditorScreenshot, AtAHostsScaleTheWindowGrowsAndItsPicturesStaySharp)
+    {
+        const auto plain = screenshot (1.0f);
+        ASSERT_TRUE (plain.isValid());
+        ASSERT_EQ (plain.getWidth(), 800);
+
+        for (const float scale : { 1.25f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE ("at " + std::to_string (scale));
+            const auto scaled = screenshot (scale);
+            ASSERT_TRUE (scaled.isValid());
+            EXPECT_EQ (scaled.getWidth(), juce::roundToInt (800 * scale));
+            EXPECT_EQ (scaled.getHeight(), juce::roundToInt (320 * scale));
+
+            juce::Image magnified (juce::Image::ARGB, scaled.getWidth(), scaled.getHeight(), true);
+            {
+                // As the renderer magnifies a picture drawn for 100 %.
+                juce::Graphics g (magnified);
+                g.drawImage (plain, magnified.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+            }
+            const struct
+            {
+                const char* what;
+                juce::Rectangle<int> area; // in the window's units at 100 %
+            } areas[] = {
+                { "the RHYTHM heading", { 30, 6, 100, 20 } },
+                { "the LEVELS heading", { 724, 6, 72, 20 } },
+                { "the note names", { 407, 5, 16, 280 } },
+                { "the wordmark", { 600, 293, 110, 20 } },
+            };
+            for (const auto& a : areas)
+            {
+                const auto area = (a.area.toFloat() * scale).getSmallestIntegerContainer();
+                const double now = edgeEnergy (scaled, area), then = edgeEnergy (magnified, area);
+                ASSERT_GT (then, 0.0) << a.what << ": something is drawn there";
+                std::cout << "  " << scale << "x, " << a.what << ": edge energy " << now << " against " << then
+                          << " magnified (" << now / then << " x)\n";
+                EXPECT_GT (now, 1.3 * then) << a.what;
+            }
+        }
     }
 }
