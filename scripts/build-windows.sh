@@ -10,6 +10,8 @@
 #   build-win/velisto/tools/velisto-host-check.exe, velisto-host.exe
 #   build-win/velisto/Velisto_artefacts/Release/Standalone/Velisto.exe   the app
 #   build-win/app-window.png   the app's window under Wine (the check's picture)
+#   build-win/editor-windows-{96,144,192}dpi.png   the hosted editor under Wine at
+#     those resolutions (scripts/windows-scale-check.sh)
 #
 # Runs as root or with sudo on Debian 12. Everything comes from Debian's package
 # archive: the compilers, Wine, and the sources of libpng and libjpeg-turbo, which
@@ -152,11 +154,12 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Re
   -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep '/JUCEConfig.cmake$' | head -n1)")" \
   -DVELISTO_BUILD_TESTS=OFF >/dev/null
 step "building"
-cmake --build "$build" -j"$jobs" --target Velisto_VST3 Velisto_Standalone velisto-host velisto-host-check
+cmake --build "$build" -j"$jobs" --target Velisto_VST3 Velisto_Standalone velisto-host velisto-host-check velisto-screenshot
 
 bundle=$build/Velisto_artefacts/Release/VST3/Velisto.vst3
 dll=$bundle/Contents/x86_64-win/Velisto.vst3
 check_exe=$build/tools/velisto-host-check.exe
+screenshot_exe=$build/tools/velisto-screenshot.exe
 app_exe=$build/Velisto_artefacts/Release/Standalone/Velisto.exe
 
 # --- What the DLL exports and imports --------------------------------------------
@@ -234,5 +237,9 @@ set -e
 step "starting the app under Wine"
 rm -f "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Velisto/Velisto.settings
 xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/windows-app-check.sh "$app_exe" "$out/app-window.png"
+
+# --- The editor at the display's scale under Wine --------------------------------------
+step "the editor under Wine at 96, 144 and 192 dpi"
+xvfb-run -a -s "-screen 0 2048x1536x24" bash scripts/windows-scale-check.sh "$screenshot_exe" "$bundle_win" "$out"
 step "done"
 

@@ -2,10 +2,16 @@
 // window on the desktop and saves what the window shows as a PNG file.
 //
 //   velisto-screenshot [output.png] [bundle] [--scale S]
+//   velisto-screenshot --show SECONDS [bundle] [--scale S]
 //
 // The output defaults to docs/editor.png, the bundle to the one this build made.
 // --scale asks the plug-in's view to draw at S times its size (1.25, 1.5, 2, as
 // hosts do on screens set above 100 %), through the VST3 view's content scale.
+// --scale display takes the scale from the display's resolution (its dots
+// per inch over 96), as a DAW aware of the display's scale passes it on.
+// --show only keeps the window, named "Velisto screenshot", on the screen for
+// that long, for a picture taken from outside (the Windows build under Wine,
+// where ImageMagick is not at hand, at the resolution Wine's display is set to).
 // Needs a display; on a machine without one run it through scripts/with-display.sh.
 // The hosted editor draws in the plug-in's own child window, which the host's
 // component snapshot cannot see, so the window is read back from the screen by
@@ -54,7 +60,7 @@ namespace
         return stream.openedOk() && png.writeImageToStream (image, stream);
     }
 
-    int run (const juce::File& output, const juce::String& bundlePath, float scale)
+    int run (const juce::File& output, const juce::String& bundlePath, float scale, double showSeconds)
     {
         juce::String error;
         auto instance = PluginHost::load (bundlePath, 44100.0, 512, error);
@@ -75,6 +81,7 @@ namespace
         // The host's scale reaches the plug-in as the view's content scale.
         if (scale != 1.0f)
             editor->setScaleFactor (scale);
+        editor->setName ("Velisto screenshot");
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -82,7 +89,17 @@ namespace
         pumpMessages (1500);
 
         int result = 1;
-        if (auto* peer = editor->getPeer())
+        if (showSeconds > 0.0 && editor->getPeer() != nullptr)
+        {
+            const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+            std::cout << "velisto-screenshot: showing the editor, " << editor->getWidth() << " x " << editor->getHeight()
+                      << " at a content scale of " << scale << "; the display: scale "
+                      << (display != nullptr ? display->scale : 0.0) << ", " << (display != nullptr ? display->dpi : 0.0)
+                      << " dpi" << std::endl;
+            pumpMessages ((int) (showSeconds * 1000.0));
+            result = 0;
+        }
+        else if (auto* peer = editor->getPeer())
         {
             juce::String captureError;
             const auto image = grabWindow (*peer, captureError);
@@ -120,10 +137,26 @@ int main (int argc, char** argv)
 
     juce::StringArray positional;
     float scale = 1.0f;
+    double showSeconds = 0.0;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
-        if (arg == "--scale" && i + 1 < argc)
+        if (arg == "--show" && i + 1 < argc)
+        {
+            showSeconds = juce::String (argv[++i]).getDoubleValue();
+            if (! (showSeconds > 0.0 && showSeconds <= 600.0))
+            {
+                std::cerr << "velisto-screenshot: --show takes seconds from 0 to 600\n";
+                return 2;
+            }
+        }
+        else if (arg == "--scale" && i + 1 < argc && juce::String (argv[i + 1]) == "display")
+        {
+            ++i;
+            const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+            scale = (float) (display->dpi / 96.0);
+        }
+        else if (arg == "--scale" && i + 1 < argc)
         {
             scale = juce::String (argv[++i]).getFloatValue();
             if (! (scale >= 0.5f && scale <= 4.0f))
@@ -137,8 +170,11 @@ int main (int argc, char** argv)
             positional.add (arg);
         }
     }
+    // With --show there is no output file: the first name is the bundle.
+    if (showSeconds > 0.0)
+        positional.insert (0, "");
     const auto output = juce::File::getCurrentWorkingDirectory()
-                            .getChildFile (positional.size() > 0 ? positional[0] : juce::String ("docs/editor.png"));
+                            .getChildFile (positional[0].isNotEmpty() ? positional[0] : juce::String ("docs/editor.png"));
     const juce::String bundle = positional.size() > 1 ? positional[1] : PluginHost::builtBundlePath();
-    return run (output, bundle, scale);
+    return run (output, bundle, scale, showSeconds);
 }
