@@ -309,6 +309,26 @@ void Velisto_v3AudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
         editorMenu.show (*this);
 }
 
+bool Velisto_v3AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const bool tab = key == juce::KeyPress (juce::KeyPress::tabKey);
+    const bool shiftTab = key == juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    // The window is the focus container of its controls: the framework moves
+    // the focus on from a control, but from the window itself only to the
+    // window's own siblings in the host's wrapper, which are none.
+    if ((! tab && ! shiftTab) || ! hasKeyboardFocus (false))
+        return false;
+    auto traverser = createKeyboardFocusTraverser();
+    if (traverser == nullptr)
+        return false;
+    const auto controls = traverser->getAllComponents (this);
+    auto* control = tab ? traverser->getDefaultComponent (this) : (controls.empty() ? nullptr : controls.back());
+    if (control == nullptr)
+        return false;
+    control->grabKeyboardFocus();
+    return true;
+}
+
 void Velisto_v3AudioProcessorEditor::mouseDrag (const juce::MouseEvent& event)
 {
     if (dragStarted || event.mods.isPopupMenu() || event.getDistanceFromDragStart() < 6

@@ -37,6 +37,9 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     // A drag out of the note display drops the answer, as a MIDI file, into a DAW.
     void mouseDrag (const juce::MouseEvent& event) override;
+    // Tab (Shift+Tab) on the window itself, as a click or the host left it,
+    // goes to its first (last) control; among the controls the traverser walks.
+    bool keyPressed (const juce::KeyPress& key) override;
 
     EditorMenu& getEditorMenu() noexcept { return editorMenu; }
     const NoteDisplayDescription& getNoteDisplayDescription() const noexcept { return noteDisplayDescription; }

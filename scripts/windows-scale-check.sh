@@ -4,7 +4,8 @@
 # run): velisto-screenshot.exe hosts the bundle as a DAW aware of the display's
 # scale does and passes that scale to the view. Each window must be 800 x 320
 # times the scale, and its pictures sharper than the 100 % window magnified.
-# The pictures are kept in OUTDIR (editor-windows-96dpi.png ...).
+# The pictures are kept in OUTDIR (editor-windows-96dpi.png ...). Then the
+# editor from the keyboard (tests/editor/hosted_keyboard_test.sh under Wine).
 #
 #   scripts/windows-scale-check.sh velisto-screenshot.exe 'Z:\...\Velisto.vst3' OUTDIR
 #
@@ -56,3 +57,9 @@ for dpi in 96 144 192; do
   fi
 done
 echo "windows-scale-check: the editor follows the display's scale at 144 and 192 dpi, its pictures drawn for it"
+
+# The same bundle's editor from the keyboard (at 96 dpi), as the Linux tests drive it.
+set_dpi 96
+RUNNER=wine bash "$here/../tests/editor/hosted_keyboard_test.sh" "$exe" "$out/hosted-keyboard" "$bundle" \
+  || fail "the editor under Wine does not answer the keyboard as it should"
+echo "windows-scale-check: the editor under Wine answers Tab, Shift+Tab, Up and Page Up"

@@ -20,9 +20,23 @@
 #include "tools/host/PluginHost.h"
 
 #include <iostream>
+#include <map>
 
 namespace
 {
+    // Counts the edit gestures the plug-in's view announces to the host for each control.
+    struct GestureCount : public juce::AudioProcessorParameter::Listener
+    {
+        std::map<int, std::pair<int, int>> begunAndEnded;
+
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int index, bool starting) override
+        {
+            auto& count = begunAndEnded[index];
+            (starting ? count.first : count.second) += 1;
+        }
+    };
+
     // Lets the host and the plug-in (which runs its own events through the
     // host's loop) open, lay out and paint the window.
     void pumpMessages (int milliseconds)
@@ -85,10 +99,16 @@ namespace
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        editor->toFront (false);
+        editor->toFront (showSeconds > 0.0); // with --show the window takes the keyboard, as a host gives it
+        if (showSeconds > 0.0)
+            for (auto* child : editor->getChildren())
+                if (child->getWantsKeyboardFocus()) child->grabKeyboardFocus();
         pumpMessages (1500);
 
         int result = 1;
+        GestureCount gestures;
+        for (auto* parameter : instance->getParameters())
+            parameter->addListener (&gestures);
         if (showSeconds > 0.0 && editor->getPeer() != nullptr)
         {
             const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -97,6 +117,13 @@ namespace
                       << (display != nullptr ? display->scale : 0.0) << ", " << (display != nullptr ? display->dpi : 0.0)
                       << " dpi" << std::endl;
             pumpMessages ((int) (showSeconds * 1000.0));
+            // What the host holds after the window was used, one control a line.
+            for (auto* parameter : instance->getParameters())
+            {
+                const auto count = gestures.begunAndEnded[parameter->getParameterIndex()];
+                std::cout << "parameter: " << parameter->getName (64) << " = " << parameter->getCurrentValueAsText()
+                          << "; gestures begun " << count.first << ", ended " << count.second << std::endl;
+            }
             result = 0;
         }
         else if (auto* peer = editor->getPeer())
@@ -118,6 +145,8 @@ namespace
             std::cerr << "velisto-screenshot: the editor did not get a window\n";
         }
 
+        for (auto* parameter : instance->getParameters())
+            parameter->removeListener (&gestures);
         editor.reset();
         instance->releaseResources();
         instance.reset();
