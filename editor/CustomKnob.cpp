@@ -1,5 +1,11 @@
 #include "editor/CustomKnob.h"
 #include "editor/KeyboardStepping.h"
+#include "editor/SpokenSliderHandler.h"
+
+std::unique_ptr<juce::AccessibilityHandler> CustomKnob::createAccessibilityHandler()
+{
+    return makeSpokenSliderHandler (*this, entry);
+}
 
 namespace
 {

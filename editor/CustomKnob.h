@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParameterTable.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The knob: dragging right or up raises it, left or down lowers it, about
@@ -13,6 +15,10 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     bool keyPressed (const juce::KeyPress& key) override; // see KeyboardStepping.h
+
+    // The parameter it shows, for what screen readers say of its value.
+    const ParameterEntry* entry = nullptr;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     juce::Point<float> dragStartPosition;

@@ -2,6 +2,12 @@
 
 #include "editor/CustomSliderLAF.h"
 #include "editor/KeyboardStepping.h"
+#include "editor/SpokenSliderHandler.h"
+
+std::unique_ptr<juce::AccessibilityHandler> CustomSlider::createAccessibilityHandler()
+{
+    return makeSpokenSliderHandler (*this, entry);
+}
 
 void CustomSlider::paint (juce::Graphics& g)
 {

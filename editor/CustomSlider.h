@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParameterTable.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The stepper: a slider in inc/dec-button style that paints its own body,
@@ -10,4 +12,8 @@ class CustomSlider : public juce::Slider
 public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
+
+    // The parameter it shows, for what screen readers say of its value.
+    const ParameterEntry* entry = nullptr;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 };

@@ -1,4 +1,5 @@
 #include "editor/NamedComboBox.h"
+#include "editor/SpokenValue.h"
 
 namespace
 {
@@ -6,23 +7,27 @@ namespace
 class ChosenItem : public juce::AccessibilityTextValueInterface
 {
 public:
-    explicit ChosenItem (juce::ComboBox& b) : box (b) { }
+    ChosenItem (juce::ComboBox& b, const ParameterEntry* e) : box (b), entry (e) { }
     bool isReadOnly() const override { return true; }
-    juce::String getCurrentValueAsString() const override { return box.getText(); }
+    juce::String getCurrentValueAsString() const override
+    {
+        return entry != nullptr ? spokenValue (*entry, box.getText()) : box.getText();
+    }
     void setValueAsString (const juce::String&) override { }
 
 private:
     juce::ComboBox& box;
+    const ParameterEntry* entry;
 };
 
 class NamedBoxHandler : public juce::AccessibilityHandler
 {
 public:
-    explicit NamedBoxHandler (juce::ComboBox& b)
+    NamedBoxHandler (juce::ComboBox& b, const ParameterEntry* entry)
         : juce::AccessibilityHandler (
             b, juce::AccessibilityRole::comboBox,
             juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [&b] { b.showPopup(); }),
-            { std::make_unique<ChosenItem> (b) }),
+            { std::make_unique<ChosenItem> (b, entry) }),
           box (b)
     {
     }
@@ -42,5 +47,5 @@ private:
 
 std::unique_ptr<juce::AccessibilityHandler> NamedComboBox::createAccessibilityHandler()
 {
-    return std::make_unique<NamedBoxHandler> (*this);
+    return std::make_unique<NamedBoxHandler> (*this, entry);
 }

@@ -196,6 +196,7 @@ void Velisto_v3AudioProcessorEditor::addCaption (juce::Label& caption, const cha
 void Velisto_v3AudioProcessorEditor::addStepper (ControlGroup& group, const char* parameterId, const SectionColours& colours)
 {
     auto stepper = std::make_unique<CustomSlider>();
+    stepper->entry = &ParameterIds::entry (parameterId);
     addAndMakeVisible (*stepper);
     stepper->setSliderStyle (juce::Slider::IncDecButtons);
     stepper->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 50, 29);
@@ -213,6 +214,7 @@ void Velisto_v3AudioProcessorEditor::addBox (ControlGroup& group, const char* pa
                                              const SectionColours& colours)
 {
     auto box = std::make_unique<NamedComboBox>();
+    box->entry = &ParameterIds::entry (parameterId);
     addAndMakeVisible (*box);
     box->addItemList (items, 1);
 
@@ -227,6 +229,7 @@ void Velisto_v3AudioProcessorEditor::addBox (ControlGroup& group, const char* pa
 void Velisto_v3AudioProcessorEditor::addKnob (ControlGroup& group, const char* parameterId, juce::Colour textColour)
 {
     auto knob = std::make_unique<CustomKnob>();
+    knob->entry = &ParameterIds::entry (parameterId);
     addAndMakeVisible (*knob);
     knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob->setTextBoxStyle (juce::Slider::TextBoxBelow, true, 55, 12);

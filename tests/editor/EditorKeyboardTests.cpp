@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace
 {
 // Counts the host gestures and the last value of one parameter.
@@ -181,4 +183,79 @@ TEST_F (EditorKeyboard, TheFocusMarkShowsWhileTheKeyboardIsInUseAndAClickTakesIt
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(), 0.0f, 0.0f, now + 20);
     EXPECT_EQ (markedWithin (nullptr), nullptr);
     EXPECT_EQ (differingPixels (editor->createComponentSnapshot (editor->getLocalBounds()), editor->getLocalBounds()), 0);
+}
+
+// What a screen reader says of each control's value, at two values, with its
+// unit or meaning; a slider's value set through the reader's interface moves
+// its parameter inside one host gesture; a drop-down box's value is read-only
+// (its list chooses).
+TEST_F (EditorKeyboard, ScreenReadersReadEachValueWithItsUnitAndSetTheParameter)
+{
+    struct Row
+    {
+        const char* parameterId;
+        float first;
+        const char* firstSaid;
+        float second;
+        const char* secondSaid;
+    };
+    const Row rows[] = {
+        { ParameterIds::tempo, 100, "100 bpm", 999, "999 bpm" },
+        { ParameterIds::feel, 1, "normal time", 2, "double time" },
+        { ParameterIds::timeSignatureTop, 4, "4 beats", 1, "1 beat" },
+        { ParameterIds::timeSignatureBottom, 4, "4", 8, "8" },
+        { ParameterIds::rudiment, 1, "Single Stroke Roll", 19, "Random" },
+        { ParameterIds::delay, 2, "2 beats", 1, "1 beat" },
+        { ParameterIds::reps, 1, "1 cycle", 3, "3 cycles" },
+        { ParameterIds::root, 0, "C", 3, "Eb" },
+        { ParameterIds::octave, 5, "5", 8, "8" },
+        { ParameterIds::scale, 1, "Major (Ionian)", 2, "Natural Minor (Aeolian)" },
+        { ParameterIds::chaos, 0.75f, "75%", 0, "0%" },
+        { ParameterIds::range, 2, "2 octaves", -1, "-1 octave" },
+        { ParameterIds::voices, 2, "2", 5, "5" },
+        { ParameterIds::offset, 1, "1 step", 0, "0 steps" },
+        { ParameterIds::attack, 0.01f, "0.01 s", 0.3f, "0.30 s" },
+        { ParameterIds::decay, 0.1f, "0.10 s", 1, "1.00 s" },
+        { ParameterIds::sustain, 1, "1.00", 0.5f, "0.50" },
+        { ParameterIds::release, 0.8f, "0.80 s", 5, "5.00 s" },
+        { ParameterIds::pregain, 0, "0.00", -1, "-1.00" },
+        { ParameterIds::separation, 0.5f, "50%", 1, "100%" },
+        { ParameterIds::mix, 0.5f, "50%", 0, "0%" },
+        { ParameterIds::volume, 0, "50%", 1, "100%" },
+    };
+    ASSERT_EQ ((int) std::size (rows), parameterCount);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.parameterId);
+        auto* parameter = processor.getParameters().getParameter (row.parameterId);
+        auto* handler = controlOf (row.parameterId)->getAccessibilityHandler();
+        auto* value = handler->getValueInterface();
+        ASSERT_NE (value, nullptr);
+        const bool box = ParameterIds::entry (row.parameterId).kind == ParameterEntry::Kind::Choice
+                      || handler->getRole() == juce::AccessibilityRole::comboBox;
+
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (row.first));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (value->getCurrentValueAsString(), juce::String (row.firstSaid));
+
+        if (box)
+        {
+            EXPECT_TRUE (value->isReadOnly());
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (row.second));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+        else
+        {
+            // Set the way a screen reader sets it: one gesture, the parameter there.
+            EXPECT_FALSE (value->isReadOnly());
+            GestureCount count;
+            parameter->addListener (&count);
+            value->setValue (row.second);
+            parameter->removeListener (&count);
+            EXPECT_NEAR (plain (row.parameterId), row.second, 1e-4f);
+            EXPECT_EQ (count.begins, 1);
+            EXPECT_EQ (count.ends, 1);
+        }
+        EXPECT_EQ (value->getCurrentValueAsString(), juce::String (row.secondSaid));
+    }
 }
