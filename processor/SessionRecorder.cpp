@@ -24,20 +24,23 @@ bool SessionRecorder::start (const juce::File& inputFile, const juce::File& outp
     }
     channels = std::min (channels, 2);
 
-    auto open = [&] (const juce::File& file) -> std::unique_ptr<Writer>
+    auto open = [&] (const juce::File& file) -> std::unique_ptr<Track>
     {
         file.deleteFile();
         auto stream = std::make_unique<juce::FileOutputStream> (file);
         if (! stream->openedOk())
             return nullptr;
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
-        if (writer == nullptr)
+        auto track = std::make_unique<Track>();
+        track->writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
+        if (track->writer == nullptr)
             return nullptr;
         stream.release(); // the writer owns it now
         // Two seconds of audio between the audio thread and the file.
-        return std::make_unique<Writer> (writer.release(), thread, (int) (2.0 * sampleRate));
+        const int capacity = (int) (2.0 * sampleRate);
+        track->fifo.setTotalSize (capacity);
+        track->ring.setSize (channels, capacity);
+        return track;
     };
     auto input = open (inputFile);
     auto output = input != nullptr ? open (outputFile) : nullptr;
@@ -49,15 +52,16 @@ bool SessionRecorder::start (const juce::File& inputFile, const juce::File& outp
         return false;
     }
 
-    thread.startThread();
-    inputWriter = std::move (input);
-    outputWriter = std::move (output);
+    inputTrack = std::move (input);
+    outputTrack = std::move (output);
     rate = sampleRate;
     recordedChannels = channels;
     written = 0;
     lost = 0;
-    activeInput = inputWriter.get();
-    activeOutput = outputWriter.get();
+    thread.addTimeSliceClient (&drainer);
+    thread.startThread();
+    activeInput = inputTrack.get();
+    activeOutput = outputTrack.get();
     recording = true;
     return true;
 }
@@ -68,13 +72,33 @@ void SessionRecorder::stop()
         return;
     activeInput = nullptr;
     activeOutput = nullptr;
-    // The audio thread may still be handing over a block it took the writer for.
+    // The audio thread may still be handing over a block it took the track for.
     while (writing.load() != 0)
         std::this_thread::yield();
-    // Each writer writes what it still holds and finishes its file.
-    inputWriter.reset();
-    outputWriter.reset();
+    // Once the writer thread is out of its slice, what the rings still hold
+    // is written here, and each writer finishes its file.
+    thread.removeTimeSliceClient (&drainer);
     thread.stopThread (2000);
+    for (auto* track : { inputTrack.get(), outputTrack.get() })
+        track->drain();
+    inputTrack.reset();
+    outputTrack.reset();
+}
+
+void SessionRecorder::Track::drain()
+{
+    const auto scope = fifo.read (fifo.getNumReady());
+    if (scope.blockSize1 > 0)
+        writer->writeFromAudioSampleBuffer (ring, scope.startIndex1, scope.blockSize1);
+    if (scope.blockSize2 > 0)
+        writer->writeFromAudioSampleBuffer (ring, scope.startIndex2, scope.blockSize2);
+}
+
+int SessionRecorder::Drainer::useTimeSlice()
+{
+    recorder.inputTrack->drain();
+    recorder.outputTrack->drain();
+    return 20;
 }
 
 double SessionRecorder::secondsRecorded() const noexcept
@@ -82,19 +106,29 @@ double SessionRecorder::secondsRecorded() const noexcept
     return rate > 0.0 ? (double) written.load() / rate : 0.0;
 }
 
-void SessionRecorder::write (std::atomic<Writer*>& active, const juce::AudioBuffer<float>& buffer, bool counts) noexcept
+void SessionRecorder::write (std::atomic<Track*>& active, const juce::AudioBuffer<float>& buffer, bool counts) noexcept
 {
     writing.fetch_add (1);
-    if (auto* writer = active.load())
+    if (auto* track = active.load())
     {
         const int n = buffer.getNumSamples();
-        // A mono layout into a stereo file (or the other way) takes the channels it has.
-        const float* channels[2]
-            = { buffer.getReadPointer (0), buffer.getReadPointer (std::min (1, buffer.getNumChannels() - 1)) };
-        if (! writer->write (channels, n))
+        if (n > 0 && track->fifo.getFreeSpace() >= n)
+        {
+            const auto scope = track->fifo.write (n);
+            // A mono layout into a stereo file (or the other way) takes the channels it has.
+            for (int c = 0; c < track->ring.getNumChannels(); ++c)
+            {
+                const int from = std::min (c, buffer.getNumChannels() - 1);
+                track->ring.copyFrom (c, scope.startIndex1, buffer, from, 0, scope.blockSize1);
+                track->ring.copyFrom (c, scope.startIndex2, buffer, from, scope.blockSize1, scope.blockSize2);
+            }
+            if (counts)
+                written.fetch_add (n);
+        }
+        else if (n > 0)
+        {
             lost.fetch_add (n);
-        else if (counts)
-            written.fetch_add (n);
+        }
     }
     writing.fetch_sub (1);
 }

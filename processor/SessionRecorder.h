@@ -7,9 +7,12 @@
 
 // The app's recording of a session: what comes in and what goes out, each
 // into a WAV file (32-bit float, the audio's rate and channels), written by a
-// background thread. The audio thread only hands its blocks over: no lock, no
-// allocation; when the writer falls behind (more than two seconds), the
-// samples it cannot take are counted as lost.
+// background thread. The audio thread only copies its blocks into a ring of
+// two seconds per file: no lock, no allocation, no waking of the writer,
+// which empties the rings every 20 ms. (The framework's threaded writer
+// signals its thread from the audio thread, which takes a lock.) When the
+// writer falls behind by more than the ring, the samples it cannot take are
+// counted as lost.
 class SessionRecorder
 {
 public:
@@ -30,12 +33,28 @@ public:
     void writeOutput (const juce::AudioBuffer<float>& buffer) noexcept { write (activeOutput, buffer, false); }
 
 private:
-    using Writer = juce::AudioFormatWriter::ThreadedWriter;
-    void write (std::atomic<Writer*>& active, const juce::AudioBuffer<float>& buffer, bool counts) noexcept;
+    // One file and the ring between the audio thread and its writer.
+    struct Track
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        juce::AbstractFifo fifo { 1 };
+        juce::AudioBuffer<float> ring;
+        void drain(); // writer's thread: writes what the ring holds
+    };
+    // Empties both rings, a slice of the writer thread every 20 ms.
+    struct Drainer : juce::TimeSliceClient
+    {
+        explicit Drainer (SessionRecorder& r) : recorder (r) { }
+        int useTimeSlice() override;
+        SessionRecorder& recorder;
+    };
+
+    void write (std::atomic<Track*>& active, const juce::AudioBuffer<float>& buffer, bool counts) noexcept;
 
     juce::TimeSliceThread thread { "Velisto recording" };
-    std::unique_ptr<Writer> inputWriter, outputWriter;
-    std::atomic<Writer*> activeInput { nullptr }, activeOutput { nullptr };
+    Drainer drainer { *this };
+    std::unique_ptr<Track> inputTrack, outputTrack;
+    std::atomic<Track*> activeInput { nullptr }, activeOutput { nullptr };
     std::atomic<int> writing { 0 }; // the audio thread is inside write()
     std::atomic<bool> recording { false };
     std::atomic<juce::int64> written { 0 }, lost { 0 };

@@ -22,6 +22,7 @@ struct Session
     bool automate;      // random parameter changes between blocks
     bool restoreStates; // state restores between blocks
     bool changeHostTempo = false; // the host's tempo moves every 40 blocks
+    bool record = false;          // the app's recorder writes the input and the output meanwhile
 };
 
 struct Totals
@@ -43,6 +44,15 @@ Totals runSession (const Session& session)
     direct.processor.getEngine().setSequencerSeed (99);
     for (auto [id, value] : session.settings)
         direct.set (id, value);
+
+    const juce::TemporaryFile recordedInput (".wav"), recordedOutput (".wav");
+    if (session.record)
+    {
+        juce::String error;
+        EXPECT_TRUE (direct.processor.getRecorder().start (recordedInput.getFile(), recordedOutput.getFile(), session.rate, 2,
+                                                           error))
+            << error;
+    }
 
     juce::MemoryBlock savedState;
     direct.processor.getStateInformation (savedState);
@@ -94,6 +104,7 @@ Totals runSession (const Session& session)
         if (counts.locks > 0 && totals.firstLockingBlock < 0)
             totals.firstLockingBlock = blockIndex;
     }
+    direct.processor.getRecorder().stop();
     return totals;
 }
 }
@@ -115,6 +126,7 @@ TEST (AudioThread, NoAllocationAndNoLockButTheTempoFollowsTwoWhenTheHostTempoCha
         // there is room to store: the voices work many of them out as they play.
         { "high true-stereo notes answered far below, long release", Input::highNotes, 96000.0, 64, wideDown, false, false },
         { "demo, the host's tempo moving", Input::demo, 48000.0, 256, wideDown, true, false, true },
+        { "demo, the app recording its input and output", Input::demo, 48000.0, 128, wideDown, false, false, false, true },
     };
 
     for (const auto& session : sessions)
