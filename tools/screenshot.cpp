@@ -2,7 +2,7 @@
 // window on the desktop and saves what the window shows as a PNG file.
 //
 //   velisto-screenshot [output.png] [bundle] [--scale S]
-//   velisto-screenshot --show SECONDS [bundle] [--scale S]
+//   velisto-screenshot --show SECONDS [bundle] [--scale S] [--play-demo]
 //
 // The output defaults to docs/editor.png, the bundle to the one this build made.
 // --scale asks the plug-in's view to draw at S times its size (1.25, 1.5, 2, as
@@ -12,12 +12,17 @@
 // --show only keeps the window, named "Velisto screenshot", on the screen for
 // that long, for a picture taken from outside (the Windows build under Wine,
 // where ImageMagick is not at hand, at the resolution Wine's display is set to).
+// --play-demo first plays the built-in sung phrase through the plug-in (at
+// 100 bpm, 44.1 kHz, 512-sample blocks, the sequencer's seed 11: the answer
+// `velisto-render --seed 11` plays), so that the window holds an answer it
+// keeps (for the note display's menu and its drag of the answer as MIDI).
 // Needs a display; on a machine without one run it through scripts/with-display.sh.
 // The hosted editor draws in the plug-in's own child window, which the host's
 // component snapshot cannot see, so the window is read back from the screen by
 // ImageMagick's import.
 
 #include "tools/host/PluginHost.h"
+#include "tools/host/Signals.h"
 
 #include <iostream>
 #include <map>
@@ -74,7 +79,7 @@ namespace
         return stream.openedOk() && png.writeImageToStream (image, stream);
     }
 
-    int run (const juce::File& output, const juce::String& bundlePath, float scale, double showSeconds)
+    int run (const juce::File& output, const juce::String& bundlePath, float scale, double showSeconds, bool playDemo)
     {
         juce::String error;
         auto instance = PluginHost::load (bundlePath, 44100.0, 512, error);
@@ -84,6 +89,14 @@ namespace
             return 1;
         }
         instance->prepareToPlay (44100.0, 512);
+        if (playDemo)
+        {
+            PluginHost::FixedTempoPlayHead playHead;
+            PluginHost::setSequencerSeed (*instance, 11);
+            PluginHost::render (*instance, Signals::demoPhrase (44100.0, 2), 512, 44100.0, playHead);
+            pumpMessages (600); // the plug-in gathers what its voices played
+            instance->setPlayHead (nullptr);
+        }
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         if (editor == nullptr)
@@ -167,10 +180,15 @@ int main (int argc, char** argv)
     juce::StringArray positional;
     float scale = 1.0f;
     double showSeconds = 0.0;
+    bool playDemo = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
-        if (arg == "--show" && i + 1 < argc)
+        if (arg == "--play-demo")
+        {
+            playDemo = true;
+        }
+        else if (arg == "--show" && i + 1 < argc)
         {
             showSeconds = juce::String (argv[++i]).getDoubleValue();
             if (! (showSeconds > 0.0 && showSeconds <= 600.0))
@@ -205,5 +223,5 @@ int main (int argc, char** argv)
     const auto output = juce::File::getCurrentWorkingDirectory()
                             .getChildFile (positional[0].isNotEmpty() ? positional[0] : juce::String ("docs/editor.png"));
     const juce::String bundle = positional.size() > 1 ? positional[1] : PluginHost::builtBundlePath();
-    return run (output, bundle, scale, showSeconds);
+    return run (output, bundle, scale, showSeconds, playDemo);
 }
