@@ -11,17 +11,12 @@
 set -euo pipefail
 exe=$1 picture=$2
 fail() { echo "windows-app-check: FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/x11-windows.sh"
 
 wine "$exe" &
 pid=$!
-window=""
-for _ in $(seq 600); do
-  kill -0 "$pid" 2>/dev/null || fail "the app ended while starting"
-  window=$(xdotool search --name '^Velisto( |$)' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && break
-  window=""
-  sleep 0.1
-done
+window=$(window_shown '^Velisto( |$)' 600 "$pid")
+kill -0 "$pid" 2>/dev/null || fail "the app ended while starting"
 [ -n "$window" ] || fail "the app's window did not appear within 60 s"
 sleep 2
 import -window "$window" "$picture"

@@ -15,6 +15,7 @@ set -euo pipefail
 exe=$1 bundle=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "windows-scale-check: FAIL: $*" >&2; exit 1; }
+source "$here/x11-windows.sh"
 
 # Wine takes the resolution from the registry, as Windows' display settings set it.
 set_dpi() {
@@ -30,15 +31,8 @@ for dpi in 96 144 192; do
   log=$out/editor-windows-${dpi}dpi.log
   wine "$exe" --show 8 "$bundle" --scale display >"$log" 2>&1 &
   pid=$!
-  window=""
-  for _ in $(seq 600); do
-    kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; fail "velisto-screenshot ended before its window showed ($dpi dpi)"; }
-    window=$(xdotool search --name '^Velisto screenshot$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && break
-    window=""
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no editor window within 60 s ($dpi dpi)"
+  window=$(window_shown '^Velisto screenshot$' 600 "$pid")
+  [ -n "$window" ] || { cat "$log" >&2; fail "no editor window within 60 s ($dpi dpi)"; }
   sleep 2
   picture=$out/editor-windows-${dpi}dpi.png
   import -window "$window" "$picture"

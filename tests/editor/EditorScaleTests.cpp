@@ -10,19 +10,6 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-// A 100 % picture drawn at twice its size, as the renderer magnifies it: what
-// a screen at 200 % showed before the pictures were drawn for it.
-juce::Image magnified (const char* picture, juce::Rectangle<float> where, int width, int height)
-{
-    juce::Image image (juce::Image::ARGB, width * 2, height * 2, true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (2.0f));
-    g.drawImage (embeddedImage (picture), where, juce::RectanglePlacement::stretchToFit);
-    return image;
-}
-} // namespace
 
 TEST (EditorScale, AtTwiceTheSizeThePicturesAreDrawnSharpNotMagnified)
 {
@@ -33,18 +20,8 @@ TEST (EditorScale, AtTwiceTheSizeThePicturesAreDrawnSharpNotMagnified)
     ASSERT_EQ (sharp.getWidth(), 1600);
     ASSERT_EQ (sharp.getHeight(), 640);
 
-    const auto before = magnified ("uiv8.png", { 0.0f, 0.0f, 800.0f, 320.0f }, 800, 320);
-    const struct
-    {
-        const char* what;
-        juce::Rectangle<int> area; // in the window's units
-    } areas[] = {
-        { "the RHYTHM heading", { 30, 6, 100, 20 } },
-        { "the LEVELS heading", { 724, 6, 72, 20 } },
-        { "the note names", { 407, 5, 16, 280 } },
-        { "the wordmark", { 600, 293, 110, 20 } },
-    };
-    for (const auto& a : areas)
+    const auto before = magnified (embeddedImage ("uiv8.png"), { 0.0f, 0.0f, 800.0f, 320.0f }, 800, 320, 2.0f);
+    for (const auto& a : editorPictureAreas)
     {
         SCOPED_TRACE (a.what);
         const auto area2x = a.area * 2;
@@ -66,8 +43,9 @@ TEST (EditorScale, AtTwiceTheSizeThePicturesAreDrawnSharpNotMagnified)
     {
         SCOPED_TRACE ("the stepper's up button");
         const auto bounds = editor->getLocalArea (upButton, upButton->getLocalBounds());
-        const auto then = magnified ("up-button.png", { 0.0f, 0.0f, (float) bounds.getWidth(), (float) bounds.getHeight() },
-                                     bounds.getWidth(), bounds.getHeight());
+        const auto then = magnified (embeddedImage ("up-button.png"),
+                                     { 0.0f, 0.0f, (float) bounds.getWidth(), (float) bounds.getHeight() }, bounds.getWidth(),
+                                     bounds.getHeight(), 2.0f);
         const double now = edgeEnergy (sharp, bounds * 2);
         EXPECT_GT (now, 1.4 * edgeEnergy (then, then.getBounds())) << now;
     }

@@ -80,26 +80,11 @@ namespace
             EXPECT_EQ (scaled.getWidth(), juce::roundToInt (800 * scale));
             EXPECT_EQ (scaled.getHeight(), juce::roundToInt (320 * scale));
 
-            juce::Image magnified (juce::Image::ARGB, scaled.getWidth(), scaled.getHeight(), true);
-            {
-                // As the renderer magnifies a picture drawn for 100 %.
-                juce::Graphics g (magnified);
-                g.drawImage (plain, magnified.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-            }
-            const struct
-            {
-                const char* what;
-                juce::Rectangle<int> area; // in the window's units at 100 %
-            } areas[] = {
-                { "the RHYTHM heading", { 30, 6, 100, 20 } },
-                { "the LEVELS heading", { 724, 6, 72, 20 } },
-                { "the note names", { 407, 5, 16, 280 } },
-                { "the wordmark", { 600, 293, 110, 20 } },
-            };
-            for (const auto& a : areas)
+            const auto before = magnified (plain, { 0.0f, 0.0f, 800.0f, 320.0f }, 800, 320, scale);
+            for (const auto& a : editorPictureAreas)
             {
                 const auto area = (a.area.toFloat() * scale).getSmallestIntegerContainer();
-                const double now = edgeEnergy (scaled, area), then = edgeEnergy (magnified, area);
+                const double now = edgeEnergy (scaled, area), then = edgeEnergy (before, area);
                 ASSERT_GT (then, 0.0) << a.what << ": something is drawn there";
                 std::cout << "  " << scale << "x, " << a.what << ": edge energy " << now << " against " << then
                           << " magnified (" << now / then << " x)\n";

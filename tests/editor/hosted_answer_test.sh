@@ -17,6 +17,7 @@ set -euo pipefail
 tool=$1 target=$2 render=$3 work=$4
 mkdir -p "$work"
 fail() { echo "hosted_answer_test: FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../../scripts/x11-windows.sh"
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 
@@ -29,17 +30,9 @@ pids+=($!)
 target_pid=$!
 pids+=($target_pid)
 
-window_named() {
-  local found=""
-  for _ in $(seq 300); do
-    found=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
-    [ -n "$found" ] && xwininfo -id "$found" 2>/dev/null | grep -q IsViewable && { echo "$found"; return; }
-    sleep 0.1
-  done
-}
-window=$(window_named '^Velisto screenshot$')
+window=$(window_shown '^Velisto screenshot$' 300)
 [ -n "$window" ] || fail "no editor window within 30 s"
-[ -n "$(window_named '^Velisto drop target$')" ] || fail "no drop target window within 30 s"
+[ -n "$(window_shown '^Velisto drop target$' 300)" ] || fail "no drop target window within 30 s"
 sleep 1.5
 
 # --- The menu ------------------------------------------------------------------

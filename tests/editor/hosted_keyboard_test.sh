@@ -20,18 +20,12 @@ tool=$1 work=$2 bundle=${3:-}
 mkdir -p "$work"
 log=$work/host.log
 fail() { echo "hosted_keyboard_test: FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../../scripts/x11-windows.sh"
 
 ${RUNNER:-} "$tool" --show 6 ${bundle:+"$bundle"} >"$log" 2>&1 &
 pid=$!
-window=""
-for _ in $(seq 300); do
-  kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; fail "the tool ended before its window showed"; }
-  window=$(xdotool search --name '^Velisto screenshot$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && break
-  window=""
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no editor window within 30 s"
+window=$(window_shown '^Velisto screenshot$' 300 "$pid")
+[ -n "$window" ] || { cat "$log" >&2; fail "no editor window within 30 s"; }
 sleep 1.5
 
 # The Rhythm section's background under its last steppers.

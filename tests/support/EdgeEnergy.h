@@ -20,3 +20,30 @@ inline double edgeEnergy (const juce::Image& image, juce::Rectangle<int> area)
         }
     return energy;
 }
+
+// A picture drawn for 100 % at `scale` times its size, as the renderer
+// magnifies it, into `where` of a window width x height at 100 %: what a
+// screen above 100 % showed before the pictures were drawn for it.
+inline juce::Image magnified (const juce::Image& picture, juce::Rectangle<float> where, int width, int height, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale),
+                       true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.drawImage (picture, where, juce::RectanglePlacement::stretchToFit);
+    return image;
+}
+
+// The editor's areas drawn from pictures alone (no text, no outline), in the
+// window's units at 100 %.
+struct PictureArea
+{
+    const char* what;
+    juce::Rectangle<int> area;
+};
+inline const PictureArea editorPictureAreas[] = {
+    { "the RHYTHM heading", { 30, 6, 100, 20 } },
+    { "the LEVELS heading", { 724, 6, 72, 20 } },
+    { "the note names", { 407, 5, 16, 280 } },
+    { "the wordmark", { 600, 293, 110, 20 } },
+};
