@@ -15,6 +15,13 @@ void InputAnalysis::reserveHistory (std::size_t windowCount)
     confidenceHistory.reserve (windowCount);
 }
 
+void InputAnalysis::reserveBlock (int maximumBlockSize)
+{
+    // A block completes at most one window per windowSize samples, and one
+    // more with what the last block left in the window.
+    heardThisBlock.reserve ((std::size_t) std::max (maximumBlockSize, 0) / windowSize + 2);
+}
+
 // Mono mix of samples start ... start + count - 1 into monoScratch (count <= windowSize):
 // the channels are summed in channel order, then scaled by 1 / c.
 void InputAnalysis::mixToMono (const float* const* channels, int numChannels, int start, int count)
@@ -58,6 +65,7 @@ double InputAnalysis::sumOfSquares (const float* const* channels, int numChannel
 
 void InputAnalysis::analyse (const float* const* channels, int numChannels, int numSamples, double sampleRate)
 {
+    heardThisBlock.clear();
     if (numSamples <= 0)
         return;
 
@@ -130,8 +138,7 @@ void InputAnalysis::analyseFullWindow (double sampleRate)
     if (storedFrequency > 0.0f)
         ++pitchedEntries;
 
-    if (historyListener != nullptr)
-        historyListener->historyEntryAdded (note, confidence);
+    heardThisBlock.push_back ({ note, confidence });
 }
 
 void InputAnalysis::resetHistory()

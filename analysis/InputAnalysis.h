@@ -39,18 +39,21 @@ public:
     };
     WindowGate* windowGate = nullptr;
 
-    // Told about every history entry as it is made, including entries beyond
-    // maxHistoryEntries. Called on the audio thread from analyse().
-    struct HistoryListener
+    // What each window the last analyse() completed was heard as, in order:
+    // every window that counted, also those beyond maxHistoryEntries (the
+    // capture of the cycle's input takes them all).
+    struct HeardWindow
     {
-        virtual ~HistoryListener() = default;
-        virtual void historyEntryAdded (int note, int confidence) = 0;
+        int note;
+        int confidence;
     };
-    HistoryListener* historyListener = nullptr;
+    const std::vector<HeardWindow>& windowsHeard() const noexcept { return heardThisBlock; }
+    // Room for the windows of the longest block, so that analyse() never allocates.
+    void reserveBlock (int maximumBlockSize);
 
     // The histories stop growing at this length (so a cycle of any length never
     // reallocates on the audio thread once reserved); later windows of the same
-    // cycle still reach the listener and still count for anyPitchedEntry().
+    // cycle are still heard (windowsHeard) and still count for anyPitchedEntry().
     std::size_t maxHistoryEntries = std::numeric_limits<std::size_t>::max();
 
     // Whether any window recorded since the last reset had a frequency above 0,
@@ -87,6 +90,7 @@ private:
     void analyseFullWindow (double sampleRate);
 
     std::size_t pitchedEntries = 0; // recorded windows with a frequency above 0
+    std::vector<HeardWindow> heardThisBlock;
     std::array<float, windowSize> monoScratch {};
     std::array<double, windowSize> windowAsDouble {};
 };

@@ -58,7 +58,6 @@ Engine::Engine()
 {
     analysis.reserveHistory (maxHistoryEntries);
     analysis.maxHistoryEntries = maxHistoryEntries;
-    analysis.historyListener = &recorderFeed;
     analysis.windowGate = &clockGate;
 
     for (int i = 0; i < numSynthVoices; ++i)
@@ -113,6 +112,7 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, int outputChannel
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::balanced);
 
     captureRecorder.prepare (captureChannels, preparedBlockSize);
+    analysis.reserveBlock (preparedBlockSize);
     noteDisplay.prepareView (captureChannels, timbreSamples);
 
     startCycle();
@@ -168,6 +168,9 @@ void Engine::analyseInput (juce::AudioBuffer<float>& buffer, int inputChannels)
 
     const int channels = std::min (inputChannels, buffer.getNumChannels());
     analysis.analyse (buffer.getArrayOfReadPointers(), channels, n, currentSampleRate);
+    // The capture keeps what every window was heard as, beside its samples.
+    for (const auto& heard : analysis.windowsHeard())
+        captureRecorder.addHistoryEntry (heard.note, heard.confidence);
 }
 
 void Engine::renderOutput (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -125,13 +125,6 @@ private:
     InputAnalysis analysis;          // analysis window, pitch tracker, histories
     CaptureRecorder captureRecorder; // the cycle's input, kept in bounded memory
 
-    // Hands every history entry to the capture recorder as the analysis makes it.
-    struct RecorderFeed : InputAnalysis::HistoryListener
-    {
-        explicit RecorderFeed (CaptureRecorder& r) : recorder (r) { }
-        void historyEntryAdded (int note, int confidence) override { recorder.addHistoryEntry (note, confidence); }
-        CaptureRecorder& recorder;
-    } recorderFeed { captureRecorder };
     MelodyGrid melodyGrid = MelodyGrid::silent();
 
     // The cycle clock, which the analysis asks whether a window counts.

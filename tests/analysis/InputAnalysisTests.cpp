@@ -383,15 +383,10 @@ TEST (InputHistories, AnyPitchedEntryFollowsResetAndDrop)
     EXPECT_FALSE (analysis.anyPitchedEntry());
 }
 
-TEST (InputHistories, CappedHistoriesStillReachTheListener)
+TEST (InputHistories, WindowsPastTheCapAreStillHeard)
 {
-    struct Recorder : InputAnalysis::HistoryListener
+    struct Recorder
     {
-        void historyEntryAdded (int note, int confidence) override
-        {
-            notes.push_back (note);
-            confidences.push_back (confidence);
-        }
         std::vector<int> notes, confidences;
     } recorder;
 
@@ -403,8 +398,18 @@ TEST (InputHistories, CappedHistoriesStillReachTheListener)
     Listening listening;
     auto& analysis = listening.analysis;
     analysis.maxHistoryEntries = 2;
-    analysis.historyListener = &recorder;
-    analyseInBlocks (analysis, signal, { 1500 });
+    analysis.reserveBlock (1500);
+    // Each block's windows, gathered as the capture takes them.
+    for (size_t start = 0; start < signal.size(); start += 1500)
+    {
+        const int n = (int) std::min<size_t> (1500, signal.size() - start);
+        analyseMono (analysis, signal.data() + start, n);
+        for (const auto& heard : analysis.windowsHeard())
+        {
+            recorder.notes.push_back (heard.note);
+            recorder.confidences.push_back (heard.confidence);
+        }
+    }
 
     EXPECT_EQ (std::vector<int> ({ 69, 69 }), analysis.noteHistory);
     EXPECT_EQ (std::vector<int> ({ 1, 2 }), analysis.confidenceHistory);
