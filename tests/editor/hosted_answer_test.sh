@@ -24,15 +24,17 @@ trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 "$render" -q -o "$work/reference.wav" --seed 11 --tempo 100 --midi "$work/reference.mid" \
   || fail "velisto-render wrote no reference file"
 
-"$tool" --show 30 --play-demo >"$work/host.log" 2>&1 &
+# Both stay up long enough for a slow build (the sanitizers' takes its time
+# over the phrase); the test ends them when it is done.
+"$tool" --show 180 --play-demo >"$work/host.log" 2>&1 &
 pids+=($!)
-"$target" 30 "$work/reference.mid" >"$work/target.log" 2>&1 &
+"$target" 180 "$work/reference.mid" >"$work/target.log" 2>&1 &
 target_pid=$!
 pids+=($target_pid)
 
-window=$(window_shown '^Velisto screenshot$' 300)
-[ -n "$window" ] || fail "no editor window within 30 s"
-[ -n "$(window_shown '^Velisto drop target$' 300)" ] || fail "no drop target window within 30 s"
+window=$(window_shown '^Velisto screenshot$' 1200)
+[ -n "$window" ] || fail "no editor window within 120 s"
+[ -n "$(window_shown '^Velisto drop target$' 300 "$target_pid")" ] || fail "no drop target window"
 sleep 1.5
 
 # --- The menu ------------------------------------------------------------------
@@ -66,7 +68,11 @@ for step in 10 20 40 100 200 300 400 450; do
 done
 sleep 0.3
 xdotool mouseup 1
-wait "$target_pid" || true
+# The target quits once something was dropped on it.
+for _ in $(seq 100); do
+  kill -0 "$target_pid" 2>/dev/null || break
+  sleep 0.1
+done
 cat "$work/target.log"
 grep -q '^dropped: .*\.mid$' "$work/target.log" || fail "the drop target was handed no MIDI file"
 dropped=$(sed -n 's/^dropped: //p' "$work/target.log" | head -n 1)

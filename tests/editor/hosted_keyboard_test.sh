@@ -22,7 +22,7 @@ log=$work/host.log
 fail() { echo "hosted_keyboard_test: FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/../../scripts/x11-windows.sh"
 
-${RUNNER:-} "$tool" --show 6 ${bundle:+"$bundle"} >"$log" 2>&1 &
+${RUNNER:-} "$tool" --show 8 ${bundle:+"$bundle"} >"$log" 2>&1 &
 pid=$!
 window=$(window_shown '^Velisto screenshot$' 300 "$pid")
 [ -n "$window" ] || { cat "$log" >&2; fail "no editor window within 30 s"; }
