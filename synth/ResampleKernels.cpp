@@ -85,15 +85,21 @@ int eightWide (const float* in, int sourceLength, float ratio, int start, float*
     return 0;
 }
 
+#if VELISTO_HAS_AVX2_TARGET
+// Asked once, as the library loads, so that no audio thread pays for the
+// first question. (Anything resampling before that gets the four-wide loop,
+// with the same results.)
+static const bool eightWideAvailable = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#endif
+
 bool hasEightWide() noexcept
 {
 #if VELISTO_HAS_AVX2_TARGET
-    static const bool available = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return available;
+    return eightWideAvailable;
 #else
     return false;
 #endif
