@@ -88,9 +88,8 @@ void Engine::prepare (double sampleRate, int maximumBlockSize, int outputChannel
     currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     preparedBlockSize = std::max (1, maximumBlockSize);
     preparedOutputChannels = std::max (1, outputChannels);
-    playedNotes.allEnded (samplesSincePrepare, blockPoint);
-    samplesSincePrepare = 0;
-    processedSamples.store (0, std::memory_order_relaxed);
+    playedNotes.allEnded (samplesProcessed(), blockPoint);
+    samplesSincePrepare.store (0, std::memory_order_relaxed);
     ownQuarterNote = 0.0;
     loggedTempo = 0.0f;
 
@@ -134,7 +133,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, int inputChannels, juce:
     // The kept answer's tempo map changes where the tempo did, not at the next note.
     if (blockPoint.bpm != loggedTempo)
     {
-        playedNotes.tempoChanged (samplesSincePrepare, blockPoint);
+        playedNotes.tempoChanged (samplesProcessed(), blockPoint);
         loggedTempo = blockPoint.bpm;
     }
 
@@ -154,8 +153,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, int inputChannels, juce:
     noteDisplay.publishViewIfChanged();
     makeDueTimbreView();
     renderOutput (buffer, midi);
-    samplesSincePrepare += n;
-    processedSamples.store (samplesSincePrepare, std::memory_order_relaxed);
+    samplesSincePrepare.store (samplesProcessed() + n, std::memory_order_relaxed);
     settings = nullptr;
 }
 

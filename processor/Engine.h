@@ -66,7 +66,7 @@ public:
     const NoteDisplayData& getNoteDisplayData() const noexcept { return noteDisplay; }
     PlayedNoteLog& getPlayedNotes() noexcept { return playedNotes; }
     // Samples processed since the last prepare, as the played notes count them (any thread).
-    int64_t samplesProcessed() const noexcept { return processedSamples.load (std::memory_order_relaxed); }
+    int64_t samplesProcessed() const noexcept { return samplesSincePrepare.load (std::memory_order_relaxed); }
     void setSequencerSeed (juce::int64 seed) noexcept
     {
         sequencerSeed.store (seed);
@@ -114,11 +114,12 @@ private:
     const Settings* settings = nullptr; // the block's (or prepare's), while in use
 
     PlayedNoteLog playedNotes;
-    int64_t samplesSincePrepare = 0; // the played notes' clock
-    SessionPoint blockPoint;         // where this block starts in the session
-    float loggedTempo = 0.0f;        // the tempo the played-notes record last heard of
-    double ownQuarterNote = 0.0;     // the session's position by the engine's own count
-    std::atomic<int64_t> processedSamples { 0 };
+    // The played notes' clock: written by the audio thread once a block,
+    // read by any thread (samplesProcessed).
+    std::atomic<int64_t> samplesSincePrepare { 0 };
+    SessionPoint blockPoint;     // where this block starts in the session
+    float loggedTempo = 0.0f;    // the tempo the played-notes record last heard of
+    double ownQuarterNote = 0.0; // the session's position by the engine's own count
 
     NoteDisplayData noteDisplay; // timbreView, timbreNoteClass, voice notes, stepFired
 

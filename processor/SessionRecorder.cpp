@@ -55,7 +55,6 @@ bool SessionRecorder::start (const juce::File& inputFile, const juce::File& outp
     inputTrack = std::move (input);
     outputTrack = std::move (output);
     rate = sampleRate;
-    recordedChannels = channels;
     written = 0;
     lost = 0;
     thread.addTimeSliceClient (&drainer);

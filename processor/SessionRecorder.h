@@ -58,6 +58,5 @@ private:
     std::atomic<int> writing { 0 }; // the audio thread is inside write()
     std::atomic<bool> recording { false };
     std::atomic<juce::int64> written { 0 }, lost { 0 };
-    int recordedChannels = 0;
     double rate = 0.0;
 };

@@ -99,13 +99,13 @@ void Engine::stepDue (int step)
                 const float pan = voicePan ((int) readParameter (ParameterIds::voices), k,
                                             readParameter (ParameterIds::separation), std::numeric_limits<float>::quiet_NaN());
                 synth.noteOn (k, cell, noteOnVelocity, pan);
-                playedNotes.noteStarted (samplesSincePrepare, k, cell, blockPoint);
+                playedNotes.noteStarted (samplesProcessed(), k, cell, blockPoint);
                 noteDisplay.setVoiceNote (k - 1, cell);
             }
             else if (cell == MelodyGrid::Stop)
             {
                 synth.allNotesOff (k, true);
-                playedNotes.noteEnded (samplesSincePrepare, k, blockPoint);
+                playedNotes.noteEnded (samplesProcessed(), k, blockPoint);
             }
 
             if (! (k + 1 <= (int) readParameter (ParameterIds::voices)))
@@ -205,7 +205,7 @@ void Engine::beginCycle (bool clockStopped)
 
     for (int channel = firstVoiceChannel; channel <= lastVoiceChannel; ++channel)
         synth.allNotesOff (channel, true);
-    playedNotes.allEnded (samplesSincePrepare, blockPoint);
+    playedNotes.allEnded (samplesProcessed(), blockPoint);
 
     analysis.resetHistory();
     captureRecorder.beginCycle (clock.captureLength(), clock.isDelayCycle());
