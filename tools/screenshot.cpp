@@ -112,10 +112,7 @@ namespace
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        editor->toFront (showSeconds > 0.0); // with --show the window takes the keyboard, as a host gives it
-        if (showSeconds > 0.0)
-            for (auto* child : editor->getChildren())
-                if (child->getWantsKeyboardFocus()) child->grabKeyboardFocus();
+        editor->toFront (false);
         pumpMessages (1500);
 
         int result = 1;
