@@ -40,7 +40,7 @@ configure build-asan -DVELISTO_SANITIZE=address,undefined -DVELISTO_BUILD_FUZZER
 # velisto-host, the asset drawer and the seed writer check nothing, and under
 # the sanitizers they only cost build time. A test program left out of this
 # list would not go unseen: CTest counts its tests as failed ("NOT_BUILT").
-cmake --build build-asan -j"$jobs" --target velisto_tests velisto_host_tests velisto_editor_tests \
+cmake --build build-asan -j"$jobs" --target velisto_engine_tests velisto_tests velisto_host_tests velisto_editor_tests \
   velisto_concurrency_tests velisto-host-check velisto_fuzz_state \
   Velisto_Standalone velisto_jack_phrase velisto_app_settings velisto_app_answer_check velisto_app_sides_check
 stage_done "AddressSanitizer build"

@@ -1,7 +1,9 @@
 #include "tests/support/TestSeed.h"
 
 #include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
+#if ! VELISTO_ENGINE_TESTS
+ #include <juce_events/juce_events.h>
+#endif
 
 #include <iostream>
 
@@ -19,11 +21,14 @@ class SeedOnFailure : public ::testing::EmptyTestEventListener
 };
 }
 
-// JUCE needs its message manager and singletons for parameters, editors and hosting.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append (new SeedOnFailure);
+#if ! VELISTO_ENGINE_TESTS
+    // Parameters, editors and hosting need JUCE's message manager and singletons;
+    // the engine's own tests link no GUI module and need neither.
     juce::ScopedJuceInitialiser_GUI juce;
+#endif
     return RUN_ALL_TESTS();
 }

@@ -5,7 +5,6 @@
 #include "synth/SynthVoice.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 namespace
 {
@@ -68,7 +67,6 @@ BENCHMARK (startNote)->Arg (0)->Arg (-12)->Arg (-24)->Arg (-48)->Unit (benchmark
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
