@@ -15,7 +15,6 @@ bool isUnity (float gain)
 }
 
 constexpr int numSynthVoices = 128;
-constexpr int captureChannels = 2;
 
 // Longest history a cycle keeps entry by entry; about 25 minutes of input at
 // 44.1 kHz. Longer cycles go on counting pitched windows and feeding the
@@ -46,7 +45,7 @@ RenditionCache::Limits renditionLimits (double sampleRate)
     limits.renditions = 256;
     // Every voice may play a different timbre's rendition while it is worked on.
     limits.sourceCopies = numSynthVoices + 1;
-    limits.sourceChannels = captureChannels;
+    limits.sourceChannels = Engine::captureChannels;
     limits.sourceSamples = timbreSamples;
     limits.workers = 3;
     limits.sampleRate = sampleRate;
@@ -72,9 +71,6 @@ Engine::Engine()
     synth.addSound (new SynthSound());
     synth.reserveVoiceRecord();
 
-    // Sized here so that no capture ever allocates on the audio thread.
-    timbreScratch.setSize (captureChannels, timbreSamples);
-    timbreSample.setSize (captureChannels, timbreSamples);
     captureRecorder.prepare (captureChannels, 512);
 }
 

@@ -10,6 +10,7 @@
 #include "processor/PlayedNoteLog.h"
 #include "sequencer/CycleClock.h"
 #include "sequencer/MelodyGrid.h"
+#include "sequencer/CurrentTimbre.h"
 #include "sequencer/TimbreCapture.h"
 #include "synth/RenditionCache.h"
 #include "synth/SynthVoice.h"
@@ -45,6 +46,10 @@ public:
             return index >= 0 ? values[(size_t) index] : 0.0f;
         }
     };
+
+    // The capture records the input, and cuts its timbre, in two channels
+    // whatever the buses' layout.
+    static constexpr int captureChannels = 2;
 
     Engine();
     ~Engine() override;
@@ -86,8 +91,8 @@ public:
     int64_t getCyclePosition() const noexcept { return clock.position(); }
     int64_t getCaptureLength() const noexcept { return captureRecorder.captureLength(); }
     int getRepeatCount() const noexcept { return clock.repeats(); }
-    int getTimbreNote() const noexcept { return timbreNote.load(); }
-    const juce::AudioBuffer<float>& getTimbreSample() const noexcept { return timbreSample; }
+    int getTimbreNote() const noexcept { return timbre.note(); }
+    const juce::AudioBuffer<float>& getTimbreSample() const noexcept { return timbre.sound(); }
     juce::Synthesiser& getSynthesiser() noexcept { return synth; }
     const RenditionCache& getRenditionCache() const noexcept { return renditions; }
 
@@ -137,13 +142,7 @@ private:
         CycleClock& clock;
     } clockGate { clock };
 
-    // Timbre
-    juce::AudioBuffer<float> timbreSample;
-    juce::AudioBuffer<float> timbreScratch; // a capture is cut here first, so a failed one changes nothing
-    std::atomic<int> pendingTimbreNote { -1 };
-    std::atomic<int> timbreNote { -1 };
-    uint32_t timbreGeneration = 0; // changes with every capture
-    uint32_t lastGeneration = 0;   // the last generation number handed out
+    CurrentTimbre timbre { captureChannels }; // the last sound cut from the input
     // The display's copy of a new timbre is made a channel a block, starting
     // two blocks after the capture (a cycle's end, and the next block's first
     // notes, have the most to do already), then published in the next block.

@@ -82,9 +82,9 @@ void Engine::stepDue (int step)
 {
     // Every voice takes this timbre for the notes it starts from now on; they
     // read it when they start one, so it is handed over once, not to each.
-    const int note = timbreNote.load();
+    const int note = timbre.note();
     if (note >= 0)
-        voiceSource = { &timbreSample, note, timbreGeneration };
+        voiceSource = { &timbre.sound(), note, timbre.generation() };
 
     if ((int) readParameter (ParameterIds::voices) >= 1)
     {
@@ -113,7 +113,7 @@ void Engine::stepDue (int step)
         }
     }
 
-    noteDisplay.setTimbreNoteClass (timbreNote.load() % 12);
+    noteDisplay.setTimbreNoteClass (timbre.note() % 12);
     noteDisplay.raiseStepFired();
 }
 
@@ -136,20 +136,8 @@ MelodyGrid Engine::generateMelody()
 
 void Engine::captureTimbre()
 {
-    float* const* cut = timbreScratch.getArrayOfWritePointers();
-    if (! captureRecorder.captureTimbre (cut))
-        return;
-
-    pendingTimbreNote.exchange (captureRecorder.stableRunNote());
-    timbreNote.exchange (pendingTimbreNote.load());
-
-    // Renditions of the old timbre still being worked on read the cache's
-    // own copy of it, so the new one takes its place by a swap of the two
-    // buffers (no copy); the next capture overwrites the old one in full.
-    std::swap (timbreSample, timbreScratch);
-    timbreGeneration = ++lastGeneration;
-
-    startTimbreView();
+    if (timbre.takeFrom (captureRecorder))
+        startTimbreView();
 }
 
 void Engine::startTimbreView()
@@ -159,7 +147,7 @@ void Engine::startTimbreView()
     {
         // Cycles shorter than the wait: this capture's view is made at once,
         // so that the display cannot fall behind for good.
-        makeTimbreView (timbreSample.getArrayOfReadPointers(), timbreSample.getNumChannels(), timbreSamples,
+        makeTimbreView (timbre.sound().getArrayOfReadPointers(), timbre.sound().getNumChannels(), timbreSamples,
                         view.getArrayOfWritePointers());
         noteDisplay.markViewChanged();
         timbreViewChannel = -1;
@@ -179,10 +167,10 @@ void Engine::makeDueTimbreView()
         return;
     }
     auto& view = noteDisplay.viewForWriting();
-    const float* in[] = { timbreSample.getReadPointer (timbreViewChannel) };
+    const float* in[] = { timbre.sound().getReadPointer (timbreViewChannel) };
     float* out[] = { view.getWritePointer (timbreViewChannel) };
     makeTimbreView (in, 1, timbreSamples, out);
-    if (++timbreViewChannel >= timbreSample.getNumChannels())
+    if (++timbreViewChannel >= timbre.sound().getNumChannels())
     {
         timbreViewChannel = -1;
         noteDisplay.markViewChanged();

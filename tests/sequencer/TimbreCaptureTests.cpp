@@ -1,3 +1,4 @@
+#include "sequencer/CurrentTimbre.h"
 #include "sequencer/StepTiming.h"
 #include "sequencer/TimbreCapture.h"
 
@@ -543,4 +544,52 @@ TEST (CaptureRecorder, ReportsWhenEntriesLagTooFarBehindTheRecording)
         onTime.record (block, 1, 512);
     }
     EXPECT_FALSE (onTime.lostNeededSamples());
+}
+
+TEST (CurrentTimbre, AFailedCutKeepsTheLastTimbreAndEachGoodOneReplacesIt)
+{
+    // One cycle of 8192 samples per channel; with a run, six full-confidence
+    // windows of `note` from the start.
+    auto cycle = [] (CaptureRecorder& recorder, bool withRun, int note, auto sampleValue) {
+        recorder.prepare (2, 1024);
+        recorder.beginCycle (8192, false);
+        if (withRun)
+            for (int k = 0; k < 6; ++k)
+                recorder.addHistoryEntry (note, 5);
+        std::vector<float> block (1024);
+        const float* channels[] = { block.data(), block.data() };
+        for (int pos = 0; pos < 8192; pos += 1024)
+        {
+            for (int k = 0; k < 1024; ++k)
+                block[static_cast<size_t> (k)] = sampleValue (pos + k);
+            recorder.record (channels, 2, 1024);
+        }
+    };
+
+    CurrentTimbre timbre (2);
+    EXPECT_EQ (timbre.note(), -1);
+
+    CaptureRecorder recorder;
+    cycle (recorder, true, 64, [] (int) { return 0.5f; });
+    ASSERT_TRUE (timbre.takeFrom (recorder));
+    EXPECT_EQ (timbre.note(), 64);
+    EXPECT_EQ (timbre.generation(), 1u);
+    EXPECT_EQ (timbre.sound().getSample (1, timbreSamples - 1), 1.0f); // normalised
+    const auto first = timbre.generation();
+
+    cycle (recorder, false, 0, [] (int i) { return static_cast<float> (i) / 8192.0f; });
+    EXPECT_FALSE (timbre.takeFrom (recorder));
+    EXPECT_EQ (timbre.note(), 64);
+    EXPECT_EQ (timbre.generation(), first);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < timbreSamples; k += 511)
+            ASSERT_EQ (timbre.sound().getSample (c, k), 1.0f) << "channel " << c << ", sample " << k;
+
+    cycle (recorder, true, 67, [] (int i) { return static_cast<float> (i) / 8192.0f; });
+    ASSERT_TRUE (timbre.takeFrom (recorder));
+    EXPECT_EQ (timbre.note(), 67);
+    EXPECT_NE (timbre.generation(), first);
+    // The cut starts at 1024 and peaks at its last sample, 4095.
+    EXPECT_FLOAT_EQ (timbre.sound().getSample (0, 0), 1024.0f / 4095.0f);
+    EXPECT_EQ (timbre.sound().getSample (1, timbreSamples - 1), 1.0f);
 }
