@@ -100,6 +100,7 @@ int RenditionCache::acquire (const Source& source, int note)
                 slot.source[c] = source.buffer->getReadPointer (c);
             buildAtOnce (slot);
         }
+        refreshView (slot);
     }
 
     Slot& slot = slots[(size_t) id];
@@ -130,11 +131,16 @@ void RenditionCache::release (int id) noexcept
     }
 }
 
-RenditionCache::Stream RenditionCache::stream (int id) const noexcept
+const RenditionCache::Stream& RenditionCache::stream (int id) const noexcept
 {
+    static const Stream none;
     if (id < 0 || id >= (int) slots.size() || ! slots[(size_t) id].used)
-        return {};
-    const auto& slot = slots[(size_t) id];
+        return none;
+    return slots[(size_t) id].view;
+}
+
+void RenditionCache::refreshView (Slot& slot) noexcept
+{
     Stream s;
     s.channels = slot.channels;
     if (slot.state == State::stored)
@@ -145,12 +151,14 @@ RenditionCache::Stream RenditionCache::stream (int id) const noexcept
         s.loopLength = slot.shape.loopLength;
         s.overlapLength = slot.shape.overlapLength;
         s.segments = slot.shape.segments;
-        return s;
     }
-    s.sound = slot.sound();
-    s.shape = slot.shape;
-    s.earliestLoop = LoopPointSearch::earliestLoopPointFor (slot.length);
-    return s;
+    else
+    {
+        s.sound = slot.sound();
+        s.shape = slot.shape;
+        s.earliestLoop = LoopPointSearch::earliestLoopPointFor (slot.length);
+    }
+    slot.view = s;
 }
 
 int RenditionCache::freeSlot()
@@ -168,6 +176,7 @@ void RenditionCache::discard (Slot& slot)
         arena.free (slot.offset, slot.size);
     copies.release (slot.copy);
     slot.heap = {};
+    slot.view = {};
     slot.used = false;
     slot.references = 0;
     slot.copy = -1;
@@ -239,6 +248,7 @@ bool RenditionCache::work (Slot& slot, long long& budget, bool mustFinish)
         slot.shape = loopShapeFor (slot.length, searches.loopPoint (slot.search));
         searches.release (slot.search);
         slot.state = State::computed;
+        refreshView (slot);
         if (slot.search.deadline == never)
             slot.search.deadline = now;
         startStore (slot);
@@ -252,6 +262,7 @@ bool RenditionCache::work (Slot& slot, long long& budget, bool mustFinish)
         return false;
     // The stream no longer needs its timbre.
     slot.state = State::stored;
+    refreshView (slot);
     ++counters.stored;
     copies.release (slot.copy);
     slot.copy = -1;

@@ -109,7 +109,9 @@ public:
             return first + (size_t) channel * (size_t) loopLength + (size_t) offset;
         }
     };
-    Stream stream (int id) const noexcept;
+    // The voices ask for it every block: it is kept up to date in the slot as
+    // the rendition changes state, not made anew at each call.
+    const Stream& stream (int id) const noexcept;
 
     // What happened, for the benches and tests.
     struct Counters
@@ -156,6 +158,8 @@ private:
         LoopSearches::Job search;
         size_t storedFloats = 0; // progress of the store; size when complete
 
+        Stream view; // what stream() gives, refreshed at every change of state
+
         ResampledSound sound() const noexcept { return { source, channels, sourceLength, ratio, length }; }
         float* data (FloatArena& arena) noexcept { return heap.empty() ? arena.at (offset) : heap.data(); }
         const float* data (const FloatArena& arena) const noexcept { return heap.empty() ? arena.at (offset) : heap.data(); }
@@ -175,6 +179,7 @@ private:
     void startStore (Slot& slot);
     long long workLeft (const Slot& slot) const noexcept;
     void buildAtOnce (Slot& slot);
+    void refreshView (Slot& slot) noexcept;
 
     FloatArena arena;
     SourceCopies copies;

@@ -326,7 +326,8 @@ void SynthVoice::mixRun (const Mix& mix, const float* a, const float* b, int at,
 
 void SynthVoice::mixFromRendition (const Mix& mix, int numSamples)
 {
-    auto stream = cache->stream (rendition);
+    // The cache keeps the stream up to date as its rendition changes.
+    const auto& stream = cache->stream (rendition);
     if (stream.isPending())
     {
         // The rendition's loop point is still being found. Its opening is the
@@ -339,7 +340,6 @@ void SynthVoice::mixFromRendition (const Mix& mix, int numSamples)
             return;
         }
         cache->finish (rendition);
-        stream = cache->stream (rendition);
     }
     if (! stream.isStored())
     {
