@@ -12,13 +12,6 @@
 #   velisto_juce_layer(<target> <module>...)
 
 function(velisto_juce_layer target)
-    set(all_modules
-        juce_analytics juce_audio_basics juce_audio_devices juce_audio_formats
-        juce_audio_plugin_client juce_audio_processors juce_audio_utils juce_box2d
-        juce_core juce_cryptography juce_data_structures juce_dsp juce_events
-        juce_graphics juce_gui_basics juce_gui_extra juce_midi_ci juce_opengl
-        juce_osc juce_product_unlocking juce_video)
-
     add_library(${target} INTERFACE)
     foreach(module IN LISTS ARGN)
         foreach(property IN ITEMS INTERFACE_SOURCES INTERFACE_INCLUDE_DIRECTORIES
@@ -33,8 +26,13 @@ function(velisto_juce_layer target)
         get_target_property(links ${module} INTERFACE_LINK_LIBRARIES)
         if(links)
             foreach(link IN LISTS links)
-                string(REGEX REPLACE "^juce::" "" bare "${link}")
-                if(NOT bare IN_LIST all_modules)
+                # A module target is one JUCE gave a module path; anything else
+                # (headers, system and pkg-config libraries) passes on.
+                set(module_path "")
+                if(TARGET "${link}")
+                    get_target_property(module_path "${link}" INTERFACE_JUCE_MODULE_PATH)
+                endif()
+                if(NOT module_path)
                     target_link_libraries(${target} INTERFACE ${link})
                 endif()
             endforeach()
