@@ -385,10 +385,7 @@ TEST (InputHistories, AnyPitchedEntryFollowsResetAndDrop)
 
 TEST (InputHistories, WindowsPastTheCapAreStillHeard)
 {
-    struct Recorder
-    {
-        std::vector<int> notes, confidences;
-    } recorder;
+    std::vector<int> heardNotes, heardConfidences;
 
     std::vector<float> signal (2 * 1024, 0.0f);
     const auto tone = periodic (4 * 1024, 100.0);
@@ -406,16 +403,16 @@ TEST (InputHistories, WindowsPastTheCapAreStillHeard)
         analyseMono (analysis, signal.data() + start, n);
         for (const auto& heard : analysis.windowsHeard())
         {
-            recorder.notes.push_back (heard.note);
-            recorder.confidences.push_back (heard.confidence);
+            heardNotes.push_back (heard.note);
+            heardConfidences.push_back (heard.confidence);
         }
     }
 
     EXPECT_EQ (std::vector<int> ({ 69, 69 }), analysis.noteHistory);
     EXPECT_EQ (std::vector<int> ({ 1, 2 }), analysis.confidenceHistory);
     EXPECT_EQ (2u, analysis.frequencyHistory.size());
-    EXPECT_EQ (std::vector<int> ({ 69, 69, 69, 69, 69, 69, 69, -1, -1 }), recorder.notes);
-    EXPECT_EQ (std::vector<int> ({ 1, 2, 3, 4, 3, 2, 1, 0, 0 }), recorder.confidences);
+    EXPECT_EQ (std::vector<int> ({ 69, 69, 69, 69, 69, 69, 69, -1, -1 }), heardNotes);
+    EXPECT_EQ (std::vector<int> ({ 1, 2, 3, 4, 3, 2, 1, 0, 0 }), heardConfidences);
 
     analysis.resetHistory();
     analyseInBlocks (analysis, std::vector<float> (3 * 1024, 0.0f), { 1024 });
