@@ -22,7 +22,16 @@ int lowestSetBit (uint64_t bits) noexcept
 void VoicePool::reserveVoiceRecord()
 {
     sounding.assign (((size_t) voices.size() + 63) / 64, 0);
+    states.assign ((size_t) voices.size(), {});
+    voicesPlayAnySound = true;
+    for (auto* voice : voices)
+        voicesPlayAnySound = voicesPlayAnySound && dynamic_cast<SynthVoice*> (voice) != nullptr;
     refreshAll();
+}
+
+bool VoicePool::canPlay (int index, juce::SynthesiserSound* sound) const
+{
+    return voicesPlayAnySound ? sound != nullptr : voices.getUnchecked (index)->canPlaySound (sound);
 }
 
 int VoicePool::indexOf (const juce::SynthesiserVoice* voice) const noexcept
@@ -39,10 +48,17 @@ void VoicePool::refresh (int index) noexcept
     if (index < 0 || (size_t) index / 64 >= sounding.size())
         return;
     const uint64_t bit = uint64_t { 1 } << (index % 64);
-    if (voices.getUnchecked (index)->isVoiceActive())
+    const auto* voice = voices.getUnchecked (index);
+    const bool active = voice->isVoiceActive();
+    if (active)
         sounding[(size_t) index / 64] |= bit;
     else
         sounding[(size_t) index / 64] &= ~bit;
+
+    auto& state = states[(size_t) index];
+    state.note = voice->getCurrentlyPlayingNote();
+    state.keyDown = voice->isKeyDown();
+    state.released = active && ! (state.keyDown || voice->isSostenutoPedalDown() || voice->isSustainPedalDown());
 }
 
 void VoicePool::refreshAll() noexcept
@@ -75,10 +91,10 @@ void VoicePool::noteOn (int midiChannel, int midiNoteNumber, float velocity, flo
             forEachSounding (
                 [&] (int index)
                 {
-                    auto* voice = voices.getUnchecked (index);
-                    if (voice->getCurrentlyPlayingNote() == midiNoteNumber && voice->isPlayingChannel (midiChannel))
+                    const auto& state = states[(size_t) index];
+                    if (state.note == midiNoteNumber && state.channel == midiChannel)
                     {
-                        stopVoice (voice, 1.0f, true);
+                        stopVoice (voices.getUnchecked (index), 1.0f, true);
                         refresh (index);
                     }
                 });
@@ -88,7 +104,13 @@ void VoicePool::noteOn (int midiChannel, int midiNoteNumber, float velocity, flo
                 if (auto* synthVoice = dynamic_cast<SynthVoice*> (voice))
                     synthVoice->pan = panOfAFreeVoice;
             startVoice (voice, sound, midiChannel, midiNoteNumber, velocity);
-            refresh (indexOf (voice));
+            if (const int index = indexOf (voice); index >= 0 && (size_t) index < states.size())
+            {
+                // As the framework counts the start (only a real one).
+                states[(size_t) index].channel = midiChannel;
+                states[(size_t) index].started = ++startCount;
+                refresh (index);
+            }
         }
     }
 }
@@ -105,10 +127,9 @@ void VoicePool::allNotesOff (int midiChannel, bool allowTailOff)
     forEachSounding (
         [&] (int index)
         {
-            auto* voice = voices.getUnchecked (index);
-            if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
+            if (midiChannel <= 0 || states[(size_t) index].channel == midiChannel)
             {
-                voice->stopNote (1.0f, allowTailOff);
+                voices.getUnchecked (index)->stopNote (1.0f, allowTailOff);
                 refresh (index);
             }
         });
@@ -151,9 +172,8 @@ juce::SynthesiserVoice* VoicePool::findFreeVoice (juce::SynthesiserSound* soundT
             free &= free - 1;
             if (index >= voices.size())
                 break;
-            auto* voice = voices.getUnchecked (index);
-            if (voice->canPlaySound (soundToPlay))
-                return voice;
+            if (canPlay (index, soundToPlay))
+                return voices.getUnchecked (index);
         }
     }
 
@@ -165,23 +185,24 @@ juce::SynthesiserVoice* VoicePool::findFreeVoice (juce::SynthesiserSound* soundT
 
 juce::SynthesiserVoice* VoicePool::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
 {
-    // The framework's heuristics: reuse the oldest notes first, and protect the
-    // lowest and highest held notes unless they are already released.
-    juce::SynthesiserVoice* low = nullptr;
-    juce::SynthesiserVoice* top = nullptr;
-    for (auto* voice : voices)
+    // The framework's heuristics, read from the table of the voices' states:
+    // reuse the oldest notes first, and protect the lowest and highest held
+    // notes unless they are already released.
+    const int count = std::min (voices.size(), (int) states.size());
+    int low = -1, top = -1;
+    for (int i = 0; i < count; ++i)
     {
-        if (voice->canPlaySound (soundToPlay) && ! voice->isPlayingButReleased())
+        if (canPlay (i, soundToPlay) && ! states[(size_t) i].released)
         {
-            const auto note = voice->getCurrentlyPlayingNote();
-            if (low == nullptr || note < low->getCurrentlyPlayingNote())
-                low = voice;
-            if (top == nullptr || note > top->getCurrentlyPlayingNote())
-                top = voice;
+            const int note = states[(size_t) i].note;
+            if (low < 0 || note < states[(size_t) low].note)
+                low = i;
+            if (top < 0 || note > states[(size_t) top].note)
+                top = i;
         }
     }
     if (top == low)
-        top = nullptr;
+        top = -1;
 
     // The framework sorts the candidates oldest first and takes the first
     // that passes each test in turn: one on the same key, then one released,
@@ -190,32 +211,30 @@ juce::SynthesiserVoice* VoicePool::findVoiceToSteal (juce::SynthesiserSound* sou
     // first in that order that passes a test is the oldest that passes it:
     // one pass finds all four, where the sort cost a few microseconds at
     // every note start once all the voices sound.
-    juce::SynthesiserVoice* sameKey = nullptr;
-    juce::SynthesiserVoice* released = nullptr;
-    juce::SynthesiserVoice* keyUp = nullptr;
-    juce::SynthesiserVoice* unprotected = nullptr;
-    const auto keepOldest = [] (juce::SynthesiserVoice*& oldest, juce::SynthesiserVoice* voice) noexcept
+    int sameKey = -1, released = -1, keyUp = -1, unprotected = -1;
+    const auto keepOldest = [this] (int& oldest, int i) noexcept
     {
-        if (oldest == nullptr || voice->wasStartedBefore (*oldest))
-            oldest = voice;
+        if (oldest < 0 || states[(size_t) i].started < states[(size_t) oldest].started)
+            oldest = i;
     };
-    for (auto* voice : voices)
+    for (int i = 0; i < count; ++i)
     {
-        if (! voice->canPlaySound (soundToPlay))
+        if (! canPlay (i, soundToPlay))
             continue;
-        if (voice->getCurrentlyPlayingNote() == midiNoteNumber)
-            keepOldest (sameKey, voice);
-        if (voice == low || voice == top)
+        const auto& state = states[(size_t) i];
+        if (state.note == midiNoteNumber)
+            keepOldest (sameKey, i);
+        if (i == low || i == top)
             continue;
-        if (voice->isPlayingButReleased())
-            keepOldest (released, voice);
-        if (! voice->isKeyDown())
-            keepOldest (keyUp, voice);
-        keepOldest (unprotected, voice);
+        if (state.released)
+            keepOldest (released, i);
+        if (! state.keyDown)
+            keepOldest (keyUp, i);
+        keepOldest (unprotected, i);
     }
 
-    for (auto* chosen : { sameKey, released, keyUp, unprotected })
-        if (chosen != nullptr)
-            return chosen;
-    return top != nullptr ? top : low;
+    for (int chosen : { sameKey, released, keyUp, unprotected, top, low })
+        if (chosen >= 0)
+            return voices.getUnchecked (chosen);
+    return nullptr;
 }

@@ -18,6 +18,10 @@
 // finding a free voice and stopping notes look at the sounding voices only:
 // with a hundred voices mostly free, reading every one of them would cost
 // more than the sound (and push the other instances' data out of the cache).
+// And it keeps what the note handling asks of each voice (its note, channel,
+// key and start count) in one small table: with every voice sounding, a note
+// start that asked the voices themselves read a hundred objects scattered
+// over the heap, several times over.
 class VoicePool : public juce::Synthesiser
 {
 public:
@@ -60,6 +64,26 @@ private:
     // Voice i plays a note exactly when bit i is set (kept so by every call
     // here that can change it).
     std::vector<uint64_t> sounding;
+
+    // What the framework's note handling reads of voice i, as it is now (kept
+    // so with the bits above).
+    struct VoiceState
+    {
+        int note = -1;         // getCurrentlyPlayingNote()
+        int channel = 0;       // what isPlayingChannel() answers true to, while it plays
+        uint32_t started = 0;  // the start count wasStartedBefore() compares
+        bool keyDown = false;  // isKeyDown()
+        bool released = false; // isPlayingButReleased()
+    };
+    std::vector<VoiceState> states;
+    // The framework's count of voice starts, which this class mirrors: every
+    // start goes through noteOn here.
+    uint32_t startCount = 0;
+    // Whether every voice is one of ours, which plays any sound there is
+    // (SynthVoice::canPlaySound asks only that there is one): then no voice
+    // need be asked whether it can.
+    bool voicesPlayAnySound = false;
+    bool canPlay (int index, juce::SynthesiserSound* sound) const;
     void refresh (int index) noexcept;
     void refreshAll() noexcept;
     int indexOf (const juce::SynthesiserVoice* voice) const noexcept;

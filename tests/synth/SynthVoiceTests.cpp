@@ -322,10 +322,10 @@ TEST_P (VoiceStopTest, StopsAsAsked)
 }
 
 // Voices that follow shared envelope settings, rendered by the pool that
-// skips free voices, against the framework's synthesiser whose voices are all
+// skips free voices and steals from its own table of their states, against the framework's synthesiser whose voices are all
 // told the settings before every block: the same notes, stolen voices, stops
 // and settings changes (sustain 0 among them, which ends a release the moment
-// a sounding envelope is told again) give the same samples.
+// a sounding envelope is told again), on three channels, give the same samples.
 TEST (SynthVoiceTest, FollowingSharedSettingsSoundsLikeBeingToldEveryBlock)
 {
     const auto sound = noiseSound (2, 31);
@@ -364,14 +364,15 @@ TEST (SynthVoiceTest, FollowingSharedSettingsSoundsLikeBeingToldEveryBlock)
     {
         const int action = (int) (rng() % 8);
         const int note = rootNote - 12 + (int) (rng() % 25);
+        const int channel = 1 + (int) (rng() % 3);
         for (auto* synth : { (juce::Synthesiser*) &toldEveryBlock, (juce::Synthesiser*) &following })
         {
             if (action < 3)
-                synth->noteOn (1, note, 1.0f);
+                synth->noteOn (channel, note, 1.0f);
             else if (action < 5)
-                synth->noteOff (1, note, 1.0f, true);
+                synth->noteOff (channel, note, 1.0f, true);
             else if (action == 5 && block % 5 == 0)
-                synth->allNotesOff (1, true);
+                synth->allNotesOff (channel, true);
         }
 
         // As the processor does: a block's notes first, then its settings.
