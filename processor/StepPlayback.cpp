@@ -76,6 +76,7 @@ void Engine::recordCapture (juce::AudioBuffer<float>& buffer, int inputChannels,
 {
     const int channels = std::min (inputChannels, buffer.getNumChannels());
     captureRecorder.record (buffer.getArrayOfReadPointers(), channels, n);
+    captureRecorder.normaliseAhead (n);
 }
 
 void Engine::stepDue (int step)

@@ -134,6 +134,10 @@ void CaptureRecorder::beginCycle (int64_t captureLength, bool firstEntryIsDroppe
     runLength = 0;
     runFound = false;
     lost = false;
+    ahead = Ahead::waiting;
+    aheadDone = 0;
+    aheadPeak = 0.0f;
+    aheadGain = 1.0f;
 }
 
 int64_t CaptureRecorder::earliestNeededSample() const
@@ -268,6 +272,61 @@ bool CaptureRecorder::captureTimbre (float* const* timbre) const
 
     for (int c = 0; c < channels; ++c)
         std::copy (cutChannel (c), cutChannel (c) + timbreSamples, timbre[c]);
-    normaliseTimbre (timbre, channels, timbreSamples);
+    if (ahead == Ahead::done)
+        return true;
+    if (ahead != Ahead::scaling)
+    {
+        normaliseTimbre (timbre, channels, timbreSamples);
+        return true;
+    }
+    // The values the scaling ahead has not reached yet, as it would have.
+    const int total = channels * timbreSamples;
+    for (int v = aheadDone; v < total; ++v)
+        timbre[v / timbreSamples][v % timbreSamples] *= aheadGain;
     return true;
+}
+
+void CaptureRecorder::normaliseAhead (int numSamples)
+{
+    if (ahead == Ahead::done || ! runFound || writePos < timbreStartSample (runStart) + timbreSamples)
+        return;
+
+    // The same peak and the same products as normaliseTimbre: the largest
+    // magnitude does not depend on the order the values are taken in (a NaN
+    // is passed over wherever it comes), and each value is scaled once by the
+    // same gain.
+    const int total = channels * timbreSamples;
+    int budget = std::max (256, 8 * std::max (numSamples, 0));
+    if (ahead == Ahead::waiting)
+    {
+        ahead = Ahead::gatheringPeak;
+        aheadDone = 0;
+        aheadPeak = 0.0f;
+    }
+    if (ahead == Ahead::gatheringPeak)
+    {
+        const int end = std::min (total, aheadDone + budget);
+        const float* values = cut.data();
+        for (int v = aheadDone; v < end; ++v)
+            aheadPeak = std::max (aheadPeak, std::abs (values[v]));
+        budget -= end - aheadDone;
+        aheadDone = end;
+        if (aheadDone < total)
+            return;
+        if (! (aheadPeak > 0.0f))
+        {
+            ahead = Ahead::done; // a silent sound stays as it is
+            return;
+        }
+        aheadGain = 1.0f / aheadPeak;
+        ahead = Ahead::scaling;
+        aheadDone = 0;
+    }
+    const int end = std::min (total, aheadDone + budget);
+    float* values = cut.data();
+    for (int v = aheadDone; v < end; ++v)
+        values[v] *= aheadGain;
+    aheadDone = end;
+    if (aheadDone == total)
+        ahead = Ahead::done;
 }

@@ -119,6 +119,14 @@ public:
     // no stable run or S + 3072 > L.
     bool captureTimbre (float* const* timbre) const;
 
+    // Once the cut holds all its samples nothing writes to it again. Called
+    // every block, this normalises it in place a piece at a time, about eight
+    // values for each sample of the block: the cycle's end, which also makes
+    // the next melody and plays its first step, then only copies it. Does
+    // nothing before the cut is whole or after it is normalised; the captured
+    // sound is the same either way, bit for bit.
+    void normaliseAhead (int numSamples);
+
 private:
     int64_t earliestNeededSample() const;
     void takeRunFromRing();
@@ -141,4 +149,19 @@ private:
     int runLength = 0;
     bool runFound = false;
     bool lost = false;
+
+    // The normalisation in place (normaliseAhead): the peak is gathered over
+    // the cut's values, then they are scaled; `aheadDone` values of the
+    // current stage are behind.
+    enum class Ahead
+    {
+        waiting,
+        gatheringPeak,
+        scaling,
+        done
+    };
+    Ahead ahead = Ahead::waiting;
+    int aheadDone = 0;
+    float aheadPeak = 0.0f;
+    float aheadGain = 1.0f;
 };

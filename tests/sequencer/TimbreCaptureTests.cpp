@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -254,6 +256,7 @@ namespace
             recorder.record (block.data(), in.inputChannels, n);
             if (! in.entriesBeforeBlock)
                 tellUpTo (position + n);
+            recorder.normaliseAhead (n); // as the engine does every block
             position += n;
         }
 
@@ -504,6 +507,70 @@ TEST (CaptureRecorder, RunKnownBeforeItsSamplesArriveRecordsThemInPlace)
     ASSERT_TRUE (recorder.captureTimbre (pointersTo (timbre).data()));
     for (size_t c = 0; c < 2; ++c)
         EXPECT_TRUE (std::equal (timbre[c].begin(), timbre[c].end(), signal[c].begin() + 1024)) << "channel " << c;
+}
+
+// The cut normalised in place a piece at a time, ahead of the capture: a
+// capture taken at any point of that work (before it, while the peak is
+// gathered, while the values are scaled, after it) is the sound that
+// normalising at the capture gives, bit for bit; a silent cut stays silent
+// and a NaN does not count as a peak.
+TEST (CaptureRecorder, NormalisingAheadCapturesTheSameSoundAtEveryStage)
+{
+    struct Case { const char* name; float peak; bool silent, withNaN; };
+    const Case cases[] = { { "noise under a peak of 0.5", 0.5f, false, false },
+                           { "with a NaN in the cut", 0.5f, false, true },
+                           { "silent", 0.0f, true, false } };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.name);
+        std::mt19937 rng (21u);
+        Channels signal = noise (rng, 2, 8192);
+        for (auto& channel : signal)
+            for (auto& value : channel)
+                value = test.silent ? 0.0f : value * 0.3f;
+        if (! test.silent)
+            signal[1][2500] = -test.peak;
+        if (test.withNaN)
+            signal[0][1500] = std::numeric_limits<float>::quiet_NaN();
+
+        auto recordCycle = [&] (CaptureRecorder& recorder, bool ahead)
+        {
+            recorder.prepare (2, 64);
+            recorder.beginCycle (8192, false);
+            for (int k = 0; k < 6; ++k)
+                recorder.addHistoryEntry (60, 5);
+            for (int pos = 0; pos < 8192; pos += 64)
+            {
+                const float* block[] = { signal[0].data() + pos, signal[1].data() + pos };
+                recorder.record (block, 2, 64);
+                // Only up to the sample the cut ends with (1024 + 3072): the
+                // rest is left to the loop below.
+                if (ahead && pos + 64 < 1024 + timbreSamples)
+                    recorder.normaliseAhead (64);
+            }
+        };
+        CaptureRecorder atCapture, aheadOfIt;
+        recordCycle (atCapture, false);
+        recordCycle (aheadOfIt, true);
+        Channels expected = timbreStorage (2);
+        ASSERT_TRUE (atCapture.captureTimbre (pointersTo (expected).data()));
+
+        // 2 x 3072 values, gathered and then scaled 256 at a time: 48 calls,
+        // and a few more that find nothing left to do.
+        for (int calls = 0; calls <= 52; ++calls)
+        {
+            Channels timbre = timbreStorage (2, 7.0f);
+            ASSERT_TRUE (aheadOfIt.captureTimbre (pointersTo (timbre).data()));
+            for (size_t c = 0; c < 2; ++c)
+                ASSERT_EQ (std::memcmp (timbre[c].data(), expected[c].data(), sizeof (float) * timbreSamples), 0)
+                    << "after " << calls << " calls, channel " << c;
+            aheadOfIt.normaliseAhead (1);
+        }
+        if (! test.silent)
+        {
+            EXPECT_EQ (expected[1][2500 - 1024], -1.0f);
+        }
+    }
 }
 
 TEST (CaptureRecorder, RecordingStopsAtTheCaptureLength)
