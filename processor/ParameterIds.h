@@ -21,11 +21,12 @@ template <std::size_t... index> constexpr std::array<const char*, sizeof...(inde
 inline constexpr std::array<const char*, count> all = idsOf (std::make_index_sequence<count> {});
 
 // The table's index of an ID, -1 for none: the constants are found by
-// address; any other string that spells an ID, by its text.
+// address (in the list of IDs, a few cache lines, not the table's entries
+// of eighty bytes each); any other string that spells an ID, by its text.
 inline int indexOf (const char* id) noexcept
 {
     for (int i = 0; i < count; ++i)
-        if (parameterTable[i].id == id)
+        if (all[(size_t) i] == id)
             return i;
     for (int i = 0; i < count; ++i)
         if (id != nullptr && std::strcmp (parameterTable[i].id, id) == 0)

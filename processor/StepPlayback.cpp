@@ -7,6 +7,7 @@
 #include "synth/LevelLaw.h"
 #include "synth/SynthVoice.h"
 
+#include <array>
 #include <limits>
 
 namespace
@@ -15,13 +16,25 @@ constexpr float noteOnVelocity = 1.0f;
 constexpr int firstVoiceChannel = 1;
 constexpr int lastVoiceChannel = 5;
 
-// The block's settings for the generator.
+// The block's settings for the generator, looked up once: it asks for some
+// of them at every step of every voice.
 class BlockGeneratorParameters : public ParameterSource
 {
 public:
-    explicit BlockGeneratorParameters (const Engine::Settings& s) : settings (s) { }
+    explicit BlockGeneratorParameters (const Engine::Settings& settings)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = lookUp (settings, (GeneratorParam) i);
+    }
 
     float get (GeneratorParam id) const override
+    {
+        const auto index = (size_t) id;
+        return index < values.size() ? values[index] : 0.0f;
+    }
+
+private:
+    static float lookUp (const Engine::Settings& settings, GeneratorParam id)
     {
         switch (id)
         {
@@ -38,8 +51,8 @@ public:
         return 0.0f;
     }
 
-private:
-    const Engine::Settings& settings;
+    // Indexed by GeneratorParam, whose last value is Offset.
+    std::array<float, (size_t) GeneratorParam::Offset + 1> values {};
 };
 
 class JuceRandomSource : public RandomSource
