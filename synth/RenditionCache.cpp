@@ -25,6 +25,7 @@ void RenditionCache::prepare (const Limits& limits)
     searches.reserve (limits.workers, std::max (limits.longestSound, minimumLength));
     slots.clear();
     slots.resize ((size_t) renditionCount);
+    summaries.assign ((size_t) renditionCount, {});
     jobOrder.clear();
     jobOrder.reserve ((size_t) renditionCount);
     schedule.assign ((size_t) renditionCount, {});
@@ -39,13 +40,23 @@ void RenditionCache::prepare (const Limits& limits)
 size_t RenditionCache::reservedBytes() const noexcept
 {
     return arena.reservedBytes() + copies.reservedBytes() + searches.reservedBytes() + slots.capacity() * sizeof (Slot)
-        + jobOrder.capacity() * sizeof (int) + schedule.capacity() * sizeof (WorkSchedule::Job);
+        + summaries.capacity() * sizeof (Summary) + jobOrder.capacity() * sizeof (int)
+        + schedule.capacity() * sizeof (WorkSchedule::Job);
+}
+
+void RenditionCache::summarise (const Slot& slot) noexcept
+{
+    auto& summary = summaries[(size_t) (&slot - slots.data())];
+    summary.generation = slot.generation;
+    summary.note = slot.note;
+    summary.used = slot.used;
+    summary.hasWork = slot.used && (slot.state == State::searching || slot.storing());
 }
 
 int RenditionCache::find (uint32_t generation, int note) const noexcept
 {
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].used && slots[i].generation == generation && slots[i].note == note)
+    for (size_t i = 0; i < summaries.size(); ++i)
+        if (summaries[i].used && summaries[i].generation == generation && summaries[i].note == note)
             return (int) i;
     return -1;
 }
@@ -159,12 +170,13 @@ void RenditionCache::refreshView (Slot& slot) noexcept
         s.earliestLoop = LoopPointSearch::earliestLoopPointFor (slot.length);
     }
     slot.view = s;
+    summarise (slot);
 }
 
 int RenditionCache::freeSlot()
 {
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (! slots[i].used)
+    for (size_t i = 0; i < summaries.size(); ++i)
+        if (! summaries[i].used)
             return (int) i;
     return evictLeastRecentlyUsed (0) ? freeSlot() : -1;
 }
@@ -181,6 +193,7 @@ void RenditionCache::discard (Slot& slot)
     slot.references = 0;
     slot.copy = -1;
     slot.size = 0;
+    summarise (slot);
 }
 
 bool RenditionCache::mayEvict (const Slot& slot, bool anyGeneration) const noexcept
@@ -233,6 +246,7 @@ void RenditionCache::startStore (Slot& slot)
     slot.offset = offset;
     slot.size = needed;
     slot.storedFloats = 0;
+    summarise (slot);
     // Storing spares the voices working the stream out; it is due about when
     // they have played the opening once more.
     slot.search.deadline += LoopPointSearch::earliestLoopPointFor (slot.length);
@@ -281,8 +295,8 @@ void RenditionCache::advance (int numSamples)
 
     // Renditions with work left, by deadline.
     jobOrder.clear();
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].used && (slots[i].state == State::searching || slots[i].storing()))
+    for (size_t i = 0; i < summaries.size(); ++i)
+        if (summaries[i].hasWork)
             jobOrder.push_back ((int) i);
     std::sort (jobOrder.begin(), jobOrder.end(),
                [this] (int a, int b) { return slots[(size_t) a].deadline() < slots[(size_t) b].deadline(); });
@@ -348,6 +362,7 @@ void RenditionCache::buildAtOnce (Slot& slot)
         slot.heap.resize (storedStreamFloats (slot.shape, slot.channels));
         slot.size = slot.heap.size();
         slot.storedFloats = 0;
+        summarise (slot);
     }
     all = unlimited;
     work (slot, all);

@@ -167,6 +167,18 @@ private:
         int64_t deadline() const noexcept { return search.deadline; }
     };
 
+    // What the scans at every note start and every block read of a slot,
+    // packed together (a slot itself is a few hundred bytes): kept so by
+    // summarise() wherever the slot's use, state or storage changes.
+    struct Summary
+    {
+        uint32_t generation = 0;
+        int note = 0;
+        bool used = false;
+        bool hasWork = false; // its search, or its store, is still to be done
+    };
+    void summarise (const Slot& slot) noexcept;
+
     int find (uint32_t generation, int note) const noexcept;
     int freeSlot();
     void discard (Slot& slot);
@@ -185,7 +197,8 @@ private:
     SourceCopies copies;
     LoopSearches searches;
     std::vector<Slot> slots;
-    std::vector<int> jobOrder; // renditions with work left, by deadline
+    std::vector<Summary> summaries; // one for each slot
+    std::vector<int> jobOrder;      // renditions with work left, by deadline
     std::vector<WorkSchedule::Job> schedule;
     double capacity = 0.0; // work per sample that later blocks may do
     int64_t now = 0;       // the sample time of the block being prepared
