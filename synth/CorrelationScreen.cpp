@@ -96,12 +96,14 @@ bool CorrelationScreen::begin (CorrelationScratch* scratchToUse, const float* he
     while ((1 << stages) < size)
         ++stages;
     // Blocks of 1024 points: their real and imaginary parts take 16 KB, and
-    // a block's stages are a piece of work short enough for the budget of a
-    // block of a few samples at 192 kHz.
+    // a block's stages are run a pass at a time, a piece of work short
+    // enough for the budget of a block of a few samples at 192 kHz (all of
+    // its ten stages at once were about four times that).
     blockSize = std::min (size, 1024);
     blockStages = 0;
     while ((1 << blockStages) < blockSize)
         ++blockStages;
+    blockPasses = FourierStages::passesPerBlock (blockSize);
     ticket = ++scratch->lastTicket;
     phase = Phase::pack;
     position = 0;
@@ -118,7 +120,8 @@ long long CorrelationScreen::costOfStep (Phase step) const noexcept
         case Phase::forwardStages:
         case Phase::inverseStages: return twoStagesAt (stageIndex) ? 16 : 6;
         case Phase::forwardBlocks:
-        case Phase::inverseBlocks: return 3 * (blockSize / 2) * blockStages; // in the cache: cheaper per butterfly
+        case Phase::inverseBlocks: // in the cache: cheaper per butterfly; a block's stages spread over its passes
+            return blockPasses > 0 ? 3 * (blockSize / 2) * blockStages / blockPasses : 0;
         case Phase::combine: return 4;
         // Running sums that wait for each other, and square roots and
         // divisions: measured, not counted.
@@ -140,7 +143,7 @@ int CorrelationScreen::itemsIn (Phase step) const noexcept
         case Phase::forwardStages:
         case Phase::inverseStages: return twoStagesAt (stageIndex) ? size / 4 : size / 2; // quads or butterflies
         case Phase::forwardBlocks:
-        case Phase::inverseBlocks: return size / blockSize;
+        case Phase::inverseBlocks: return size / blockSize * blockPasses;
         case Phase::totals:
         case Phase::energies:
         case Phase::bounds:
@@ -179,7 +182,10 @@ long long CorrelationScreen::workLeft() const noexcept
 
 bool CorrelationScreen::advance (long long& budget)
 {
-    constexpr int smallestStep = 1024;
+    // The least a step does, so that a small budget still gets on: a few
+    // thousand multiply-adds at most, what a block of a few samples at
+    // 192 kHz plans for.
+    constexpr int smallestStep = 256;
     while (phase != Phase::done)
     {
         if (budget <= 0)
@@ -207,9 +213,9 @@ bool CorrelationScreen::advance (long long& budget)
                 else
                     FourierStages::split (arrays(), 1 << stageIndex, position, to);
                 break;
-            case Phase::forwardBlocks: FourierStages::splitBlocks (arrays(), blockSize, position, to); break;
+            case Phase::forwardBlocks: FourierStages::splitBlockPasses (arrays(), blockSize, position, to); break;
             case Phase::combine: combine (position, to); break;
-            case Phase::inverseBlocks: FourierStages::mergeBlocks (arrays(), blockSize, position, to); break;
+            case Phase::inverseBlocks: FourierStages::mergeBlockPasses (arrays(), blockSize, position, to); break;
             case Phase::inverseStages:
                 // A merging pass of two stages is named by its wider one.
                 if (twoStagesAt (stageIndex))

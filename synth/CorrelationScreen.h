@@ -108,6 +108,7 @@ private:
     const float* b = nullptr;
     int width = 0, size = 0, stages = 0, stageIndex = 0;
     int blockSize = 0, blockStages = 0; // the stages run block by block
+    int blockPasses = 0;                // and the passes they take on a block
     uint64_t ticket = 0;
     Phase phase = Phase::done;
     int position = 0; // items of the phase done

@@ -250,36 +250,58 @@ void mergeTwo (const Arrays& a, int h, int from, int to) noexcept
     twoStages (a, h, from, to, mergeQuads, mergeNarrowest);
 }
 
-void splitBlocks (const Arrays& a, int blockSize, int from, int to) noexcept
+int passesPerBlock (int blockSize) noexcept
 {
-    // Two stages at a time from the widest, a last single one if their
-    // number is odd.
-    for (int block = from; block < to; ++block)
-    {
-        int h = blockSize / 2;
-        for (; h >= 2; h /= 4)
-            splitTwo (a, h, block * (blockSize / 4), (block + 1) * (blockSize / 4));
-        if (h == 1)
-            split (a, 1, block * (blockSize / 2), (block + 1) * (blockSize / 2));
-    }
-}
-
-void mergeBlocks (const Arrays& a, int blockSize, int from, int to) noexcept
-{
-    // A first single stage if their number is odd, then two at a time.
     int stages = 0;
     while ((1 << stages) < blockSize)
         ++stages;
-    for (int block = from; block < to; ++block)
+    return (stages + 1) / 2;
+}
+
+namespace
+{
+// Pass `pass` of a block's splitting stages: two stages at a time from the
+// widest, a last single one if their number is odd.
+void splitBlockPass (const Arrays& a, int blockSize, int block, int pass) noexcept
+{
+    const int h = (blockSize / 2) >> (2 * pass);
+    if (h >= 2)
+        splitTwo (a, h, block * (blockSize / 4), (block + 1) * (blockSize / 4));
+    else if (h == 1)
+        split (a, 1, block * (blockSize / 2), (block + 1) * (blockSize / 2));
+}
+
+// Pass `pass` of a block's merging stages: a first single stage if their
+// number is odd, then two at a time.
+void mergeBlockPass (const Arrays& a, int blockSize, int block, int pass) noexcept
+{
+    int stages = 0;
+    while ((1 << stages) < blockSize)
+        ++stages;
+    const bool odd = stages % 2 == 1;
+    if (odd && pass == 0)
     {
-        int h = 1;
-        if (stages % 2 == 1)
-        {
-            merge (a, 1, block * (blockSize / 2), (block + 1) * (blockSize / 2));
-            h = 2;
-        }
-        for (; 2 * h <= blockSize; h *= 4)
-            mergeTwo (a, 2 * h, block * (blockSize / 4), (block + 1) * (blockSize / 4));
+        merge (a, 1, block * (blockSize / 2), (block + 1) * (blockSize / 2));
+        return;
     }
+    // The narrower of the pass's two stages: pairs 1, 4, 16, ... apart, or
+    // 2, 8, 32, ... after a single first stage.
+    const int h = odd ? 2 << (2 * (pass - 1)) : 1 << (2 * pass);
+    mergeTwo (a, 2 * h, block * (blockSize / 4), (block + 1) * (blockSize / 4));
+}
+}
+
+void splitBlockPasses (const Arrays& a, int blockSize, int from, int to) noexcept
+{
+    const int passes = passesPerBlock (blockSize);
+    for (int item = from; item < to; ++item)
+        splitBlockPass (a, blockSize, item / passes, item % passes);
+}
+
+void mergeBlockPasses (const Arrays& a, int blockSize, int from, int to) noexcept
+{
+    const int passes = passesPerBlock (blockSize);
+    for (int item = from; item < to; ++item)
+        mergeBlockPass (a, blockSize, item / passes, item % passes);
 }
 }

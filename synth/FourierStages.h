@@ -34,8 +34,12 @@ void merge (const Arrays& a, int halfSpan, int from, int to) noexcept;
 void splitTwo (const Arrays& a, int halfSpan, int from, int to) noexcept;
 void mergeTwo (const Arrays& a, int halfSpan, int from, int to) noexcept;
 
-// Every stage over pairs less than blockSize apart, on each of the blocks
-// [from, to) of blockSize points (a power of two).
-void splitBlocks (const Arrays& a, int blockSize, int from, int to) noexcept;
-void mergeBlocks (const Arrays& a, int blockSize, int from, int to) noexcept;
+// Every stage over pairs less than blockSize apart (a power of two), on each
+// block of blockSize points, a pass at a time: a block's stages take
+// passesPerBlock passes (two stages each, and one alone if their number is
+// odd, the widest last when splitting, the narrowest first when merging),
+// and item block * passesPerBlock + pass of [from, to) is one of them.
+int passesPerBlock (int blockSize) noexcept;
+void splitBlockPasses (const Arrays& a, int blockSize, int from, int to) noexcept;
+void mergeBlockPasses (const Arrays& a, int blockSize, int from, int to) noexcept;
 }

@@ -161,7 +161,7 @@ bool LoopPointSearch::advanceGroup (long long& budget)
     // Over the shared part, the lanes' sums are independent of each other, so
     // running them side by side hides the latency of the additions without
     // reordering any of them.
-    constexpr int smallestStep = 128;
+    constexpr int smallestStep = 64; // 4096 multiply-adds for a full group
     const float* rows[lanes];
     for (int l = 0; l < group.count; ++l)
         rows[l] = d + base + group.shifts[l];

@@ -1,3 +1,4 @@
+#include "synth/LoopSearches.h"
 #include "synth/ResampleKernels.h"
 #include "synth/SoundTransforms.h"
 #include "tests/support/TestNames.h"
@@ -493,6 +494,40 @@ TEST (ScreenedLoopPointSearch, SearchInStepsSurvivesOthersUsingTheScratch)
     ASSERT_TRUE (done);
     EXPECT_GT (turns, 40);
     EXPECT_EQ (stepped.loopPoint(), loopPointByDefinition (ahead, length));
+}
+
+// Worked a little at a time, as the blocks of a few samples at 192 kHz work
+// it, no step of a search takes much more than it was given, whatever it is
+// doing (the guide, the transform's passes, the bounds, the sums): a few
+// thousand multiply-adds. One step of ten thousand would be several
+// microseconds on top of such a block's plan.
+TEST (ScreenedLoopPointSearch, NoStepTakesMoreThanAFewThousandMultiplyAdds)
+{
+    for (int length : { 12288, 196608 })
+    {
+        SCOPED_TRACE (length);
+        const Channels sound { fadingTone (length, 173.1 * length / 3072, 0.9), fadingTone (length, 173.1 * length / 3072, 2.1) };
+        const auto pointers = readPointers (sound);
+        LoopSearches searches;
+        searches.reserve (1, length);
+        LoopSearches::Job job;
+        const ResampledSound resampled { pointers.data(), 2, length, 1.0f, length };
+
+        long long largestStep = 0;
+        int steps = 0;
+        bool done = false;
+        while (! done)
+        {
+            long long budget = 100;
+            done = searches.work (job, resampled, budget, false);
+            largestStep = std::max (largestStep, 100 - budget);
+            ++steps;
+        }
+        EXPECT_LE (largestStep, 4608);
+        EXPECT_GT (steps, 100);
+        EXPECT_EQ (searches.loopPoint (job), loopPointByDefinition (sound, length));
+        searches.release (job);
+    }
 }
 
 // The screen keeps the winner and, for a voiced sound, little else: the
