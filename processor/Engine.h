@@ -114,6 +114,7 @@ private:
     void beginCycle (bool clockStopped);
     void startListening();
     MelodyGrid generateMelody();
+    void makeMelodyAhead();
     void captureTimbre();
 
     const Settings* settings = nullptr; // the block's (or prepare's), while in use
@@ -132,6 +133,20 @@ private:
     CaptureRecorder captureRecorder; // the cycle's input, kept in bounded memory
 
     MelodyGrid melodyGrid = MelodyGrid::silent();
+
+    // The next cycle's melody, made in a block of the cycle's last step with
+    // no step in it (a cycle's end has the most to do already), and what it
+    // was made from: the generator's settings and the sequencer's seed before
+    // and after. The cycle's end takes it when those are still the same, and
+    // makes the melody anew otherwise.
+    struct MelodyAhead
+    {
+        bool ready = false;
+        MelodyGrid grid;
+        std::array<float, 9> settings {};
+        juce::int64 seedBefore = 0, seedAfter = 0;
+    } melodyAhead;
+    bool clockActedThisBlock = false; // a step or the cycle's end came in this block
 
     // The cycle clock, which the analysis asks whether a window counts.
     CycleClock clock;

@@ -21,17 +21,22 @@ constexpr int lastVoiceChannel = 5;
 class BlockGeneratorParameters : public ParameterSource
 {
 public:
+    // Indexed by GeneratorParam, whose last value is Offset.
+    using Values = std::array<float, (size_t) GeneratorParam::Offset + 1>;
+
     explicit BlockGeneratorParameters (const Engine::Settings& settings)
     {
-        for (size_t i = 0; i < values.size(); ++i)
-            values[i] = lookUp (settings, (GeneratorParam) i);
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = lookUp (settings, (GeneratorParam) i);
     }
 
     float get (GeneratorParam id) const override
     {
         const auto index = (size_t) id;
-        return index < values.size() ? values[index] : 0.0f;
+        return index < all.size() ? all[index] : 0.0f;
     }
+
+    const Values& values() const noexcept { return all; }
 
 private:
     static float lookUp (const Engine::Settings& settings, GeneratorParam id)
@@ -51,8 +56,7 @@ private:
         return 0.0f;
     }
 
-    // Indexed by GeneratorParam, whose last value is Offset.
-    std::array<float, (size_t) GeneratorParam::Offset + 1> values {};
+    Values all {};
 };
 
 class JuceRandomSource : public RandomSource
@@ -82,18 +86,27 @@ CycleClock::Timing Engine::clockTiming() const
 void Engine::runStepPlayback (juce::AudioBuffer<float>& buffer, int inputChannels, int n)
 {
     recordCapture (buffer, inputChannels, n);
+    clockActedThisBlock = false;
     clock.runBlock (n, clockTiming(), *this);
+
+    // A new seed makes what was made ahead of no use.
+    if (melodyAhead.ready && sequencerRandom.getSeed() != melodyAhead.seedBefore)
+        melodyAhead.ready = false;
+    const bool inLastStep = clock.position() >= (int64_t) (clock.steps() - 1) * clock.stepSamples();
+    if (clock.isRunning() && ! clockActedThisBlock && ! melodyAhead.ready && inLastStep)
+        makeMelodyAhead();
 }
 
 void Engine::recordCapture (juce::AudioBuffer<float>& buffer, int inputChannels, int n)
 {
     const int channels = std::min (inputChannels, buffer.getNumChannels());
     captureRecorder.record (buffer.getArrayOfReadPointers(), channels, n);
-    captureRecorder.normaliseAhead (n);
+    timbre.captureAhead (captureRecorder, n);
 }
 
 void Engine::stepDue (int step)
 {
+    clockActedThisBlock = true;
     // Every voice takes this timbre for the notes it starts from now on; they
     // read it when they start one, so it is handed over once, not to each.
     const int note = timbre.note();
@@ -133,6 +146,7 @@ void Engine::stepDue (int step)
 
 void Engine::cycleEnded()
 {
+    clockActedThisBlock = true;
     if (clock.isDelayCycle())
         analysis.dropOldestHistoryEntry();
     melodyGrid = generateMelody();
@@ -144,8 +158,29 @@ void Engine::cycleEnded()
 MelodyGrid Engine::generateMelody()
 {
     BlockGeneratorParameters params (*settings);
+    const bool madeAhead
+        = melodyAhead.ready && melodyAhead.settings == params.values() && melodyAhead.seedBefore == sequencerRandom.getSeed();
+    melodyAhead.ready = false;
+    if (madeAhead)
+    {
+        // What generating it now would do, to the melody and to the seed.
+        sequencerRandom.setSeed (melodyAhead.seedAfter);
+        return melodyAhead.grid;
+    }
     JuceRandomSource random (sequencerRandom);
     return ::generateMelody (params, random);
+}
+
+void Engine::makeMelodyAhead()
+{
+    BlockGeneratorParameters params (*settings);
+    melodyAhead.seedBefore = sequencerRandom.getSeed();
+    JuceRandomSource random (sequencerRandom);
+    melodyAhead.grid = ::generateMelody (params, random);
+    melodyAhead.seedAfter = sequencerRandom.getSeed();
+    sequencerRandom.setSeed (melodyAhead.seedBefore);
+    melodyAhead.settings = params.values();
+    melodyAhead.ready = true;
 }
 
 void Engine::captureTimbre()

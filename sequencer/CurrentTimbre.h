@@ -20,6 +20,13 @@ public:
     // Cuts a new timbre from the cycle's recording. When the recorder has none
     // to give, returns false and everything stays as it was.
     bool takeFrom (const CaptureRecorder& recorder);
+    // Every block: the recorder makes its cut, once whole, into the spare
+    // buffer a piece at a time (CaptureRecorder::captureAhead), so that
+    // takeFrom then only swaps the buffers.
+    void captureAhead (CaptureRecorder& recorder, int numSamples)
+    {
+        recorder.captureAhead (next.getArrayOfWritePointers(), numSamples);
+    }
 
     const juce::AudioBuffer<float>& sound() const noexcept { return current; }
     // The note it was heard as, -1 before the first cut; any thread may ask.

@@ -119,6 +119,7 @@ void CaptureRecorder::prepare (int numChannels, int maxBlockSize)
     capacity = 6 * analysisWindowSamples + 2 * std::max (0, maxBlockSize);
     ring.assign (static_cast<std::size_t> (channels) * static_cast<std::size_t> (capacity), 0.0f);
     cut.assign (static_cast<std::size_t> (channels) * timbreSamples, 0.0f);
+    aheadInto.assign (static_cast<std::size_t> (channels), nullptr);
     beginCycle (0, false);
 }
 
@@ -270,23 +271,36 @@ bool CaptureRecorder::captureTimbre (float* const* timbre) const
     if (! runFound || timbreStartSample (runStart) + timbreSamples > length)
         return false;
 
-    for (int c = 0; c < channels; ++c)
-        std::copy (cutChannel (c), cutChannel (c) + timbreSamples, timbre[c]);
-    if (ahead == Ahead::done)
+    if (ahead == Ahead::done && isAheadInto (timbre))
         return true;
-    if (ahead != Ahead::scaling)
+    if (ahead == Ahead::scaling && isAheadInto (timbre))
     {
-        normaliseTimbre (timbre, channels, timbreSamples);
+        // The values the capture ahead has not reached yet, as it would have.
+        const bool silent = ! (aheadPeak > 0.0f);
+        const int total = channels * timbreSamples;
+        for (int v = aheadDone; v < total; ++v)
+        {
+            const float value = cut[static_cast<std::size_t> (v)];
+            timbre[v / timbreSamples][v % timbreSamples] = silent ? value : value * aheadGain;
+        }
         return true;
     }
-    // The values the scaling ahead has not reached yet, as it would have.
-    const int total = channels * timbreSamples;
-    for (int v = aheadDone; v < total; ++v)
-        timbre[v / timbreSamples][v % timbreSamples] *= aheadGain;
+
+    for (int c = 0; c < channels; ++c)
+        std::copy (cutChannel (c), cutChannel (c) + timbreSamples, timbre[c]);
+    normaliseTimbre (timbre, channels, timbreSamples);
     return true;
 }
 
-void CaptureRecorder::normaliseAhead (int numSamples)
+bool CaptureRecorder::isAheadInto (float* const* timbre) const
+{
+    for (int c = 0; c < channels; ++c)
+        if (aheadInto[static_cast<std::size_t> (c)] != timbre[c])
+            return false;
+    return true;
+}
+
+void CaptureRecorder::captureAhead (float* const* timbre, int numSamples)
 {
     if (ahead == Ahead::done || ! runFound || writePos < timbreStartSample (runStart) + timbreSamples)
         return;
@@ -294,7 +308,7 @@ void CaptureRecorder::normaliseAhead (int numSamples)
     // The same peak and the same products as normaliseTimbre: the largest
     // magnitude does not depend on the order the values are taken in (a NaN
     // is passed over wherever it comes), and each value is scaled once by the
-    // same gain.
+    // same gain (a silent sound is copied as it is).
     const int total = channels * timbreSamples;
     int budget = std::max (256, 8 * std::max (numSamples, 0));
     if (ahead == Ahead::waiting)
@@ -302,30 +316,36 @@ void CaptureRecorder::normaliseAhead (int numSamples)
         ahead = Ahead::gatheringPeak;
         aheadDone = 0;
         aheadPeak = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            aheadInto[static_cast<std::size_t> (c)] = timbre[c];
+    }
+    if (! isAheadInto (timbre))
+    {
+        // Other storage than the work began on: begin again there.
+        ahead = Ahead::waiting;
+        captureAhead (timbre, numSamples);
+        return;
     }
     if (ahead == Ahead::gatheringPeak)
     {
         const int end = std::min (total, aheadDone + budget);
-        const float* values = cut.data();
         for (int v = aheadDone; v < end; ++v)
-            aheadPeak = std::max (aheadPeak, std::abs (values[v]));
+            aheadPeak = std::max (aheadPeak, std::abs (cut[static_cast<std::size_t> (v)]));
         budget -= end - aheadDone;
         aheadDone = end;
         if (aheadDone < total)
             return;
-        if (! (aheadPeak > 0.0f))
-        {
-            ahead = Ahead::done; // a silent sound stays as it is
-            return;
-        }
-        aheadGain = 1.0f / aheadPeak;
+        aheadGain = aheadPeak > 0.0f ? 1.0f / aheadPeak : 1.0f; // (a silent sound is not scaled)
         ahead = Ahead::scaling;
         aheadDone = 0;
     }
+    const bool silent = ! (aheadPeak > 0.0f);
     const int end = std::min (total, aheadDone + budget);
-    float* values = cut.data();
     for (int v = aheadDone; v < end; ++v)
-        values[v] *= aheadGain;
+    {
+        const float value = cut[static_cast<std::size_t> (v)];
+        timbre[v / timbreSamples][v % timbreSamples] = silent ? value : value * aheadGain;
+    }
     aheadDone = end;
     if (aheadDone == total)
         ahead = Ahead::done;

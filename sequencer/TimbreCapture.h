@@ -120,12 +120,15 @@ public:
     bool captureTimbre (float* const* timbre) const;
 
     // Once the cut holds all its samples nothing writes to it again. Called
-    // every block, this normalises it in place a piece at a time, about eight
-    // values for each sample of the block: the cycle's end, which also makes
-    // the next melody and plays its first step, then only copies it. Does
-    // nothing before the cut is whole or after it is normalised; the captured
-    // sound is the same either way, bit for bit.
-    void normaliseAhead (int numSamples);
+    // every block, this makes the normalised sound in `timbre` (numChannels()
+    // channels of timbreSamples) a piece at a time, about eight values for
+    // each sample of the block, so that the cycle's end, which also makes the
+    // next melody and plays its first step, finds it there: captureTimbre
+    // into the same storage then has nothing left to do. Nothing else may
+    // write to that storage meanwhile. Does nothing before the cut is whole
+    // or after the sound is made; the captured sound is the same either way,
+    // bit for bit.
+    void captureAhead (float* const* timbre, int numSamples);
 
 private:
     int64_t earliestNeededSample() const;
@@ -150,9 +153,9 @@ private:
     bool runFound = false;
     bool lost = false;
 
-    // The normalisation in place (normaliseAhead): the peak is gathered over
-    // the cut's values, then they are scaled; `aheadDone` values of the
-    // current stage are behind.
+    // The capture ahead (captureAhead): the peak is gathered over the cut's
+    // values, then they are scaled into the storage; `aheadDone` values of
+    // the current stage are behind.
     enum class Ahead
     {
         waiting,
@@ -164,4 +167,6 @@ private:
     int aheadDone = 0;
     float aheadPeak = 0.0f;
     float aheadGain = 1.0f;
+    std::vector<float*> aheadInto; // the storage, one pointer per channel
+    bool isAheadInto (float* const* timbre) const;
 };

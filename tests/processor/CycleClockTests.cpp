@@ -1,6 +1,8 @@
 // The cycle clock's states and transitions, driven through the processor.
 #include "tests/support/DirectProcessor.h"
 #include "tools/host/Signals.h"
+#include "processor/ParameterIds.h"
+#include "sequencer/Generator.h"
 #include "sequencer/StepTiming.h"
 
 #include <gtest/gtest.h>
@@ -218,4 +220,77 @@ TEST (CycleClock, TheCycleEndFollowsATempoChangeWithinOneStep)
         EXPECT_LE (followedAt - lastChange, (int64_t) (c.within * rate) + block)
             << "the answer followed the tempo " << (double) (followedAt - lastChange) / rate << " s after the change";
     }
+}
+
+namespace
+{
+// The generator's settings as the processor's controls stand now.
+struct ControlsNow : ParameterSource
+{
+    explicit ControlsNow (juce::AudioProcessorValueTreeState& p) : parameters (p) { }
+    float get (GeneratorParam id) const override
+    {
+        const char* ids[] = { ParameterIds::timeSignatureTop, ParameterIds::root,     ParameterIds::octave,
+                              ParameterIds::range,            ParameterIds::scale,    ParameterIds::voices,
+                              ParameterIds::rudiment,         ParameterIds::chaos,    ParameterIds::offset };
+        return parameters.getRawParameterValue (ids[(size_t) id])->load();
+    }
+    juce::AudioProcessorValueTreeState& parameters;
+};
+
+struct SeededRandom : RandomSource
+{
+    explicit SeededRandom (juce::int64 seed) : random (seed) { }
+    int nextInt (int bound) override { return random.nextInt (bound); }
+    float nextFloat() override { return random.nextFloat(); }
+    juce::Random random;
+};
+}
+
+// Every cycle's melody is the one the generator makes, with the sequencer's
+// random numbers, from the controls of the block the cycle ends in: also
+// when they, or the seed, change in the cycle's last step, after the next
+// melody may have been made ahead.
+TEST (CycleClock, EachCycleTakesTheMelodyOfTheControlsItEndsWith)
+{
+    DirectProcessor direct (rate, 64);
+    direct.set ("TimeSignatureTop", 2.0f); // short cycles: four steps...
+    direct.set ("Feel", 2.0f);             // ...of a sixteenth note at the host's 100 bpm
+    direct.set ("Rudiment", 19.0f);        // random rudiments use the random numbers too
+    auto input = Signals::harmonicTone (220.0, 12.0, rate, 2);
+    SeededRandom reference (testSeed());
+    auto& engine = direct.processor.getEngine();
+
+    int64_t lastPosition = -1;
+    int cycles = 0, changes = 0;
+    direct.run (input, [&] (int) {
+        const int64_t position = engine.getCyclePosition();
+        if (position < lastPosition)
+        {
+            ++cycles;
+            const auto expected = generateMelody (ControlsNow (direct.processor.getParameters()), reference);
+            for (int row = 1; row <= MelodyGrid::rowCount; ++row)
+                for (int step = 0; step < MelodyGrid::maxSteps; ++step)
+                    ASSERT_EQ (engine.getMelodyGrid().cell (row, step), expected.cell (row, step))
+                        << "cycle " << cycles << ", row " << row << ", step " << step;
+        }
+        lastPosition = position;
+
+        // Two blocks before some cycles' ends, a change for the next block.
+        const int64_t left = (int64_t) engine.getCycleSteps() * engine.getStepSamples() - position;
+        if (engine.isClockRunning() && left > 64 && left <= 128 && cycles % 2 == 1)
+        {
+            switch (changes++ % 3)
+            {
+                case 0: direct.set ("Root", (float) (changes % 12)); break;
+                case 1: direct.set ("Chaos", changes % 2 == 0 ? 0.2f : 0.9f); break;
+                case 2:
+                    engine.setSequencerSeed (1000 + changes);
+                    reference.random.setSeed (1000 + changes);
+                    break;
+            }
+        }
+    });
+    EXPECT_GT (cycles, 6);
+    EXPECT_GT (changes, 3);
 }

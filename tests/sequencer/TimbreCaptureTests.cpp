@@ -237,6 +237,8 @@ namespace
         CaptureRecorder recorder;
         recorder.prepare (2, maxBlockSize);
         recorder.beginCycle (in.captureLength, in.delayCycle);
+        CaptureOutcome out;
+        out.timbre = timbreStorage (2);
 
         size_t told = 0;
         int64_t position = 0;
@@ -256,12 +258,10 @@ namespace
             recorder.record (block.data(), in.inputChannels, n);
             if (! in.entriesBeforeBlock)
                 tellUpTo (position + n);
-            recorder.normaliseAhead (n); // as the engine does every block
+            recorder.captureAhead (pointersTo (out.timbre).data(), n); // as the engine does every block
             position += n;
         }
 
-        CaptureOutcome out;
-        out.timbre = timbreStorage (2);
         out.captured = recorder.captureTimbre (pointersTo (out.timbre).data());
         out.runStart = recorder.stableRunStart();
         out.note = recorder.stableRunNote();
@@ -509,12 +509,13 @@ TEST (CaptureRecorder, RunKnownBeforeItsSamplesArriveRecordsThemInPlace)
         EXPECT_TRUE (std::equal (timbre[c].begin(), timbre[c].end(), signal[c].begin() + 1024)) << "channel " << c;
 }
 
-// The cut normalised in place a piece at a time, ahead of the capture: a
-// capture taken at any point of that work (before it, while the peak is
-// gathered, while the values are scaled, after it) is the sound that
-// normalising at the capture gives, bit for bit; a silent cut stays silent
-// and a NaN does not count as a peak.
-TEST (CaptureRecorder, NormalisingAheadCapturesTheSameSoundAtEveryStage)
+// The sound made a piece at a time ahead of the capture, into the storage the
+// capture goes to: a capture taken at any point of that work (before it,
+// while the peak is gathered, while the values are scaled, after it), into
+// that storage or any other, is the sound that normalising at the capture
+// gives, bit for bit; a silent cut stays as it is and a NaN does not count as
+// a peak.
+TEST (CaptureRecorder, CapturingAheadGivesTheSameSoundAtEveryStage)
 {
     struct Case { const char* name; float peak; bool silent, withNaN; };
     const Case cases[] = { { "noise under a peak of 0.5", 0.5f, false, false },
@@ -533,7 +534,8 @@ TEST (CaptureRecorder, NormalisingAheadCapturesTheSameSoundAtEveryStage)
         if (test.withNaN)
             signal[0][1500] = std::numeric_limits<float>::quiet_NaN();
 
-        auto recordCycle = [&] (CaptureRecorder& recorder, bool ahead)
+        Channels ahead = timbreStorage (2, 7.0f);
+        auto recordCycle = [&] (CaptureRecorder& recorder, bool workAhead)
         {
             recorder.prepare (2, 64);
             recorder.beginCycle (8192, false);
@@ -545,8 +547,8 @@ TEST (CaptureRecorder, NormalisingAheadCapturesTheSameSoundAtEveryStage)
                 recorder.record (block, 2, 64);
                 // Only up to the sample the cut ends with (1024 + 3072): the
                 // rest is left to the loop below.
-                if (ahead && pos + 64 < 1024 + timbreSamples)
-                    recorder.normaliseAhead (64);
+                if (workAhead && pos + 64 < 1024 + timbreSamples)
+                    recorder.captureAhead (pointersTo (ahead).data(), 64);
             }
         };
         CaptureRecorder atCapture, aheadOfIt;
@@ -554,17 +556,28 @@ TEST (CaptureRecorder, NormalisingAheadCapturesTheSameSoundAtEveryStage)
         recordCycle (aheadOfIt, true);
         Channels expected = timbreStorage (2);
         ASSERT_TRUE (atCapture.captureTimbre (pointersTo (expected).data()));
+        auto same = [&] (const Channels& timbre)
+        {
+            for (size_t c = 0; c < 2; ++c)
+                if (std::memcmp (timbre[c].data(), expected[c].data(), sizeof (float) * timbreSamples) != 0)
+                    return false;
+            return true;
+        };
 
         // 2 x 3072 values, gathered and then scaled 256 at a time: 48 calls,
         // and a few more that find nothing left to do.
         for (int calls = 0; calls <= 52; ++calls)
         {
-            Channels timbre = timbreStorage (2, 7.0f);
-            ASSERT_TRUE (aheadOfIt.captureTimbre (pointersTo (timbre).data()));
-            for (size_t c = 0; c < 2; ++c)
-                ASSERT_EQ (std::memcmp (timbre[c].data(), expected[c].data(), sizeof (float) * timbreSamples), 0)
-                    << "after " << calls << " calls, channel " << c;
-            aheadOfIt.normaliseAhead (1);
+            Channels elsewhere = timbreStorage (2, 7.0f);
+            ASSERT_TRUE (aheadOfIt.captureTimbre (pointersTo (elsewhere).data()));
+            EXPECT_TRUE (same (elsewhere)) << "into other storage after " << calls << " calls";
+
+            Channels there = ahead; // a capture into the storage itself finishes the work there
+            ASSERT_TRUE (aheadOfIt.captureTimbre (pointersTo (ahead).data()));
+            EXPECT_TRUE (same (ahead)) << "into the storage after " << calls << " calls";
+            ahead = there;
+
+            aheadOfIt.captureAhead (pointersTo (ahead).data(), 1);
         }
         if (! test.silent)
         {
