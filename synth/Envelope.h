@@ -154,6 +154,7 @@ public:
     }
 
     bool isActive() const noexcept { return state != State::idle; }
+    bool isReleasing() const noexcept { return state == State::release; }
 
     void reset() noexcept
     {

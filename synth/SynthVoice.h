@@ -74,6 +74,14 @@ public:
     // voice every block.
     void followEnvelope (const EnvelopeSettings* settings) noexcept { followed = settings; }
 
+    // Whether stopping the note again with a tail, before the voice renders
+    // its next block, would change nothing: its envelope is releasing and
+    // follows shared settings. (A second stop works the release's slope out
+    // anew from the level reached, but a voice that follows shared settings
+    // takes them again at its next block, and the slope with them, before it
+    // renders a sample.)
+    bool isTailingOff() const noexcept { return followed != nullptr && adsr.isReleasing(); }
+
     // Makes the voice start every note with the sound `current` holds at that
     // moment, as if setSource were called with it whenever it changes: the
     // owner changes one value instead of telling every voice.

@@ -56,6 +56,8 @@ void VoicePool::refresh (int index) noexcept
         sounding[(size_t) index / 64] &= ~bit;
 
     auto& state = states[(size_t) index];
+    if (! active)
+        state.tailing = false;
     state.note = voice->getCurrentlyPlayingNote();
     state.keyDown = voice->isKeyDown();
     state.released = active && ! (state.keyDown || voice->isSostenutoPedalDown() || voice->isSustainPedalDown());
@@ -109,6 +111,7 @@ void VoicePool::noteOn (int midiChannel, int midiNoteNumber, float velocity, flo
                 // As the framework counts the start (only a real one).
                 states[(size_t) index].channel = midiChannel;
                 states[(size_t) index].started = ++startCount;
+                states[(size_t) index].tailing = false;
                 refresh (index);
             }
         }
@@ -123,15 +126,25 @@ void VoicePool::noteOff (int midiChannel, int midiNoteNumber, float velocity, bo
 
 void VoicePool::allNotesOff (int midiChannel, bool allowTailOff)
 {
-    // A free voice plays no channel, and stopping it would change nothing.
+    // A free voice plays no channel, and stopping it would change nothing;
+    // nor would stopping one again that is already tailing off (with every
+    // note of a row stopped at each of its steps, that was most of the
+    // voices, each read from memory at every step).
+    const bool keepTails = allowTailOff && ! renderingWithMidi;
     forEachSounding (
         [&] (int index)
         {
-            if (midiChannel <= 0 || states[(size_t) index].channel == midiChannel)
-            {
-                voices.getUnchecked (index)->stopNote (1.0f, allowTailOff);
-                refresh (index);
-            }
+            auto& state = states[(size_t) index];
+            if (midiChannel > 0 && state.channel != midiChannel)
+                return;
+            if (keepTails && state.tailing)
+                return;
+            auto* voice = voices.getUnchecked (index);
+            voice->stopNote (1.0f, allowTailOff);
+            refresh (index);
+            if (keepTails)
+                if (auto* synthVoice = dynamic_cast<SynthVoice*> (voice))
+                    state.tailing = synthVoice->isVoiceActive() && synthVoice->isTailingOff();
         });
 }
 
@@ -143,7 +156,9 @@ void VoicePool::renderVoicesOnly (juce::AudioBuffer<float>& output, int startSam
 
 void VoicePool::renderWithMidi (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, int startSample, int numSamples)
 {
+    renderingWithMidi = true;
     renderNextBlock (output, midi, startSample, numSamples);
+    renderingWithMidi = false;
     refreshAll();
 }
 

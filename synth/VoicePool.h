@@ -74,6 +74,9 @@ private:
         uint32_t started = 0;  // the start count wasStartedBefore() compares
         bool keyDown = false;  // isKeyDown()
         bool released = false; // isPlayingButReleased()
+        // Stopped with a tail outside a render, and stopping it so again
+        // before it renders changes nothing (SynthVoice::isTailingOff).
+        bool tailing = false;
     };
     std::vector<VoiceState> states;
     // The framework's count of voice starts, which this class mirrors: every
@@ -84,6 +87,10 @@ private:
     // need be asked whether it can.
     bool voicesPlayAnySound = false;
     bool canPlay (int index, juce::SynthesiserSound* sound) const;
+    // While the framework renders with MIDI events, which may stop notes
+    // between parts of a block: a voice stopped there renders again in the
+    // same block, before it takes its settings anew.
+    bool renderingWithMidi = false;
     void refresh (int index) noexcept;
     void refreshAll() noexcept;
     int indexOf (const juce::SynthesiserVoice* voice) const noexcept;

@@ -324,8 +324,9 @@ TEST_P (VoiceStopTest, StopsAsAsked)
 // Voices that follow shared envelope settings, rendered by the pool that
 // skips free voices and steals from its own table of their states, against the framework's synthesiser whose voices are all
 // told the settings before every block: the same notes, stolen voices, stops
-// and settings changes (sustain 0 among them, which ends a release the moment
-// a sounding envelope is told again), on three channels, give the same samples.
+// (the pool's stop of a note already tailing off is none) and settings
+// changes (sustain 0 among them, which ends a release the moment a sounding
+// envelope is told again), on three channels, give the same samples.
 TEST (SynthVoiceTest, FollowingSharedSettingsSoundsLikeBeingToldEveryBlock)
 {
     const auto sound = noiseSound (2, 31);
@@ -371,8 +372,8 @@ TEST (SynthVoiceTest, FollowingSharedSettingsSoundsLikeBeingToldEveryBlock)
                 synth->noteOn (channel, note, 1.0f);
             else if (action < 5)
                 synth->noteOff (channel, note, 1.0f, true);
-            else if (action == 5 && block % 5 == 0)
-                synth->allNotesOff (channel, true);
+            else if (action == 5 && block % 3 == 0)
+                synth->allNotesOff (channel, true); // often again on notes still tailing off
         }
 
         // As the processor does: a block's notes first, then its settings.
