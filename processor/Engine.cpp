@@ -43,8 +43,9 @@ RenditionCache::Limits renditionLimits (double sampleRate)
     limits.arenaFloats = renditionArenaFloats;
     limits.longestSound = std::min (transposedLength (timbreSamples, highest, lowestMelodyNote - highest), longestScreenedSound);
     limits.renditions = 256;
-    // Every voice may play a different timbre's rendition while it is worked on.
-    limits.sourceCopies = numSynthVoices + 1;
+    // Every voice may play a different timbre's rendition while it is worked
+    // on, and the next cut is copied ahead.
+    limits.sourceCopies = numSynthVoices + 2;
     limits.sourceChannels = Engine::captureChannels;
     limits.sourceSamples = timbreSamples;
     limits.workers = 3;

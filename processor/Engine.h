@@ -9,6 +9,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/PlayedNoteLog.h"
 #include "sequencer/CycleClock.h"
+#include "sequencer/Generator.h"
 #include "sequencer/MelodyGrid.h"
 #include "sequencer/CurrentTimbre.h"
 #include "sequencer/TimbreCapture.h"
@@ -143,10 +144,11 @@ private:
     {
         bool ready = false;
         MelodyGrid grid;
-        std::array<float, 9> settings {};
+        std::array<float, (size_t) GeneratorParam::Offset + 1> settings {};
         juce::int64 seedBefore = 0, seedAfter = 0;
     } melodyAhead;
     bool clockActedThisBlock = false; // a step or the cycle's end came in this block
+    bool timbreCopiedAhead = false;   // the renditions hold a copy of the next cut
 
     // The cycle clock, which the analysis asks whether a window counts.
     CycleClock clock;

@@ -95,6 +95,14 @@ void Engine::runStepPlayback (juce::AudioBuffer<float>& buffer, int inputChannel
     const bool inLastStep = clock.position() >= (int64_t) (clock.steps() - 1) * clock.stepSamples();
     if (clock.isRunning() && ! clockActedThisBlock && ! melodyAhead.ready && inLastStep)
         makeMelodyAhead();
+
+    // The next cut, once made ahead, is copied for the renditions in a block
+    // without a step, rather than by the first notes that play it.
+    if (! clockActedThisBlock && ! timbreCopiedAhead && timbre.isNextReady (captureRecorder))
+    {
+        renditions.copyAhead ({ &timbre.nextSound(), captureRecorder.stableRunNote(), timbre.generation() + 1 });
+        timbreCopiedAhead = true;
+    }
 }
 
 void Engine::recordCapture (juce::AudioBuffer<float>& buffer, int inputChannels, int n)
@@ -185,7 +193,14 @@ void Engine::makeMelodyAhead()
 
 void Engine::captureTimbre()
 {
-    if (timbre.takeFrom (captureRecorder))
+    const bool taken = timbre.takeFrom (captureRecorder);
+    // A copy made ahead for a cut not taken would carry the generation of
+    // another one. (One taken is held until the next is made ahead: the
+    // cycle's first notes find it.)
+    if (timbreCopiedAhead && ! taken)
+        renditions.copyAhead ({});
+    timbreCopiedAhead = false;
+    if (taken)
         startTimbreView();
 }
 
@@ -228,6 +243,10 @@ void Engine::makeDueTimbreView()
 
 void Engine::startCycle()
 {
+    // The recording starts again, and with it the cut made ahead.
+    if (timbreCopiedAhead)
+        renditions.copyAhead ({});
+    timbreCopiedAhead = false;
     const bool stopped = clock.startCycle ((int) readParameter (ParameterIds::reps), analysis.anyPitchedEntry(), clockTiming());
     beginCycle (stopped);
 }

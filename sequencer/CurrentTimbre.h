@@ -27,6 +27,10 @@ public:
     {
         recorder.captureAhead (next.getArrayOfWritePointers(), numSamples);
     }
+    // Whether the whole next cut is made there: takeFrom will then take it
+    // as it stands, as generation() + 1.
+    bool isNextReady (const CaptureRecorder& recorder) const { return recorder.hasCapturedAhead (next.getArrayOfReadPointers()); }
+    const juce::AudioBuffer<float>& nextSound() const noexcept { return next; }
 
     const juce::AudioBuffer<float>& sound() const noexcept { return current; }
     // The note it was heard as, -1 before the first cut; any thread may ask.

@@ -292,7 +292,12 @@ bool CaptureRecorder::captureTimbre (float* const* timbre) const
     return true;
 }
 
-bool CaptureRecorder::isAheadInto (float* const* timbre) const
+bool CaptureRecorder::hasCapturedAhead (const float* const* timbre) const
+{
+    return ahead == Ahead::done && isAheadInto (timbre);
+}
+
+bool CaptureRecorder::isAheadInto (const float* const* timbre) const
 {
     for (int c = 0; c < channels; ++c)
         if (aheadInto[static_cast<std::size_t> (c)] != timbre[c])

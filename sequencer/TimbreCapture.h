@@ -122,13 +122,16 @@ public:
     // Once the cut holds all its samples nothing writes to it again. Called
     // every block, this makes the normalised sound in `timbre` (numChannels()
     // channels of timbreSamples) a piece at a time, about eight values for
-    // each sample of the block, so that the cycle's end, which also makes the
+    // each sample of the block, so that the cycle's end, which also takes the
     // next melody and plays its first step, finds it there: captureTimbre
     // into the same storage then has nothing left to do. Nothing else may
     // write to that storage meanwhile. Does nothing before the cut is whole
     // or after the sound is made; the captured sound is the same either way,
     // bit for bit.
     void captureAhead (float* const* timbre, int numSamples);
+    // Whether captureAhead has made the whole sound in `timbre`: a capture
+    // into it takes it as it stands.
+    bool hasCapturedAhead (const float* const* timbre) const;
 
 private:
     int64_t earliestNeededSample() const;
@@ -168,5 +171,5 @@ private:
     float aheadPeak = 0.0f;
     float aheadGain = 1.0f;
     std::vector<float*> aheadInto; // the storage, one pointer per channel
-    bool isAheadInto (float* const* timbre) const;
+    bool isAheadInto (const float* const* timbre) const;
 };

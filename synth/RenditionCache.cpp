@@ -22,6 +22,7 @@ void RenditionCache::prepare (const Limits& limits)
     const int renditionCount = std::max (limits.renditions, 1);
     arena.reserve (limits.arenaFloats, (size_t) renditionCount);
     copies.reserve (limits.sourceCopies, limits.sourceChannels, limits.sourceSamples);
+    copiedAhead = -1;
     searches.reserve (limits.workers, std::max (limits.longestSound, minimumLength));
     slots.clear();
     slots.resize ((size_t) renditionCount);
@@ -120,6 +121,14 @@ int RenditionCache::acquire (const Source& source, int note)
     if (slot.state == State::searching)
         slot.search.deadline = std::min (slot.search.deadline, now + LoopPointSearch::earliestLoopPointFor (slot.length));
     return id;
+}
+
+void RenditionCache::copyAhead (const Source& source)
+{
+    copies.release (copiedAhead);
+    copiedAhead = -1;
+    if (source.buffer != nullptr && source.buffer->getNumChannels() > 0)
+        copiedAhead = copies.acquire (*source.buffer, source.generation);
 }
 
 void RenditionCache::release (int id) noexcept

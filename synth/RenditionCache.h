@@ -64,6 +64,14 @@ public:
     int acquire (const Source& source, int note);
     void release (int id) noexcept;
 
+    // A sound about to come in force (the next cut, made ahead): the cache's
+    // copy of it is made now, in a block with little else to do, where the
+    // first note to play it would have made it (several microseconds for the
+    // data of a cut). The copy is held until the next call; one without a
+    // buffer only lets the held copy go. The sound must not change from now
+    // on, and its generation must be the one its notes will come with.
+    void copyAhead (const Source& source);
+
     // Once per block, before the voices render its numSamples: the work due
     // (see WorkSchedule), then the clock moves on by the block.
     void advance (int numSamples);
@@ -203,6 +211,7 @@ private:
     double capacity = 0.0; // work per sample that later blocks may do
     int64_t now = 0;       // the sample time of the block being prepared
     uint64_t useClock = 0;
+    int copiedAhead = -1; // the copy copyAhead holds, -1 for none
     uint32_t inForce = 0; // the generation of the latest note start
     bool anyInForce = false;
     bool mayHaveWork = false; // false once a block found no work left

@@ -245,6 +245,33 @@ TEST (RenditionCache, KeepsTheTimbreItNeedsWhenTheOwnersBufferChanges)
     EXPECT_EQ (cachedStream (cache, later, 2, 30000), referenceStream (next, 60, 60 - 24, 30000));
 }
 
+// The next timbre copied ahead: its notes play that copy, made before the
+// first of them started (the buffer's later content shows which copy they
+// play, though an owner must not change it), and once the copy is let go, a
+// sound with that generation is copied anew.
+TEST (RenditionCache, NotesPlayTheCopyMadeAheadUntilItIsLetGo)
+{
+    auto buffer = voiceLikeSound (2, 8);
+    const auto original = buffer;
+    const auto other = voiceLikeSound (2, 9);
+    RenditionCache cache;
+    cache.prepare (limitsFor (1 << 22, 3072 * 16));
+
+    cache.copyAhead ({ &buffer, 60, 5 });
+    buffer.makeCopyOf (other);
+    const int first = cache.acquire ({ &buffer, 60, 5 }, 60 - 24);
+    ASSERT_GE (first, 0);
+    cache.advance (1 << 24);
+    EXPECT_EQ (cachedStream (cache, first, 2, 30000), referenceStream (original, 60, 60 - 24, 30000));
+
+    cache.copyAhead ({});
+    cache.release (first);
+    const int second = cache.acquire ({ &buffer, 60, 5 }, 60 - 19);
+    ASSERT_GE (second, 0);
+    cache.advance (1 << 24);
+    EXPECT_EQ (cachedStream (cache, second, 2, 30000), referenceStream (other, 60, 60 - 19, 30000));
+}
+
 // A timbre whose channels hold the same samples (a mono signal on a stereo
 // track) is kept as one channel and played on both: the stream is exactly the
 // two-channel one. A single differing sample keeps both channels.
