@@ -276,13 +276,7 @@ bool CaptureRecorder::captureTimbre (float* const* timbre) const
     if (ahead == Ahead::scaling && isAheadInto (timbre))
     {
         // The values the capture ahead has not reached yet, as it would have.
-        const bool silent = ! (aheadPeak > 0.0f);
-        const int total = channels * timbreSamples;
-        for (int v = aheadDone; v < total; ++v)
-        {
-            const float value = cut[static_cast<std::size_t> (v)];
-            timbre[v / timbreSamples][v % timbreSamples] = silent ? value : value * aheadGain;
-        }
+        scaleAhead (timbre, aheadDone, channels * timbreSamples);
         return true;
     }
 
@@ -290,6 +284,17 @@ bool CaptureRecorder::captureTimbre (float* const* timbre) const
         std::copy (cutChannel (c), cutChannel (c) + timbreSamples, timbre[c]);
     normaliseTimbre (timbre, channels, timbreSamples);
     return true;
+}
+
+void CaptureRecorder::scaleAhead (float* const* timbre, int from, int to) const
+{
+    // A silent sound is copied as it is.
+    const bool silent = ! (aheadPeak > 0.0f);
+    for (int v = from; v < to; ++v)
+    {
+        const float value = cut[static_cast<std::size_t> (v)];
+        timbre[v / timbreSamples][v % timbreSamples] = silent ? value : value * aheadGain;
+    }
 }
 
 bool CaptureRecorder::hasCapturedAhead (const float* const* timbre) const
@@ -340,17 +345,12 @@ void CaptureRecorder::captureAhead (float* const* timbre, int numSamples)
         aheadDone = end;
         if (aheadDone < total)
             return;
-        aheadGain = aheadPeak > 0.0f ? 1.0f / aheadPeak : 1.0f; // (a silent sound is not scaled)
+        aheadGain = aheadPeak > 0.0f ? 1.0f / aheadPeak : 1.0f;
         ahead = Ahead::scaling;
         aheadDone = 0;
     }
-    const bool silent = ! (aheadPeak > 0.0f);
     const int end = std::min (total, aheadDone + budget);
-    for (int v = aheadDone; v < end; ++v)
-    {
-        const float value = cut[static_cast<std::size_t> (v)];
-        timbre[v / timbreSamples][v % timbreSamples] = silent ? value : value * aheadGain;
-    }
+    scaleAhead (timbre, aheadDone, end);
     aheadDone = end;
     if (aheadDone == total)
         ahead = Ahead::done;

@@ -172,4 +172,6 @@ private:
     float aheadGain = 1.0f;
     std::vector<float*> aheadInto; // the storage, one pointer per channel
     bool isAheadInto (const float* const* timbre) const;
+    // Values [from, to) of the cut, scaled by the gain found, into `timbre`.
+    void scaleAhead (float* const* timbre, int from, int to) const;
 };

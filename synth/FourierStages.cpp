@@ -250,12 +250,21 @@ void mergeTwo (const Arrays& a, int h, int from, int to) noexcept
     twoStages (a, h, from, to, mergeQuads, mergeNarrowest);
 }
 
-int passesPerBlock (int blockSize) noexcept
+namespace
+{
+// The stages of a transform of `size` points (a power of two).
+int stagesOf (int size) noexcept
 {
     int stages = 0;
-    while ((1 << stages) < blockSize)
+    while ((1 << stages) < size)
         ++stages;
-    return (stages + 1) / 2;
+    return stages;
+}
+}
+
+int passesPerBlock (int blockSize) noexcept
+{
+    return (stagesOf (blockSize) + 1) / 2;
 }
 
 namespace
@@ -275,10 +284,7 @@ void splitBlockPass (const Arrays& a, int blockSize, int block, int pass) noexce
 // number is odd, then two at a time.
 void mergeBlockPass (const Arrays& a, int blockSize, int block, int pass) noexcept
 {
-    int stages = 0;
-    while ((1 << stages) < blockSize)
-        ++stages;
-    const bool odd = stages % 2 == 1;
+    const bool odd = stagesOf (blockSize) % 2 == 1;
     if (odd && pass == 0)
     {
         merge (a, 1, block * (blockSize / 2), (block + 1) * (blockSize / 2));

@@ -23,15 +23,15 @@ void VoicePool::reserveVoiceRecord()
 {
     sounding.assign (((size_t) voices.size() + 63) / 64, 0);
     states.assign ((size_t) voices.size(), {});
-    voicesPlayAnySound = true;
+    voicesAreOurs = true;
     for (auto* voice : voices)
-        voicesPlayAnySound = voicesPlayAnySound && dynamic_cast<SynthVoice*> (voice) != nullptr;
+        voicesAreOurs = voicesAreOurs && dynamic_cast<SynthVoice*> (voice) != nullptr;
     refreshAll();
 }
 
 bool VoicePool::canPlay (int index, juce::SynthesiserSound* sound) const
 {
-    return voicesPlayAnySound ? sound != nullptr : voices.getUnchecked (index)->canPlaySound (sound);
+    return voicesAreOurs ? sound != nullptr : voices.getUnchecked (index)->canPlaySound (sound);
 }
 
 int VoicePool::indexOf (const juce::SynthesiserVoice* voice) const noexcept
@@ -142,9 +142,11 @@ void VoicePool::allNotesOff (int midiChannel, bool allowTailOff)
             auto* voice = voices.getUnchecked (index);
             voice->stopNote (1.0f, allowTailOff);
             refresh (index);
-            if (keepTails)
-                if (auto* synthVoice = dynamic_cast<SynthVoice*> (voice))
-                    state.tailing = synthVoice->isVoiceActive() && synthVoice->isTailingOff();
+            if (keepTails && voicesAreOurs)
+            {
+                const auto* synthVoice = static_cast<const SynthVoice*> (voice);
+                state.tailing = synthVoice->isVoiceActive() && synthVoice->isTailingOff();
+            }
         });
 }
 

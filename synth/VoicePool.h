@@ -82,10 +82,10 @@ private:
     // The framework's count of voice starts, which this class mirrors: every
     // start goes through noteOn here.
     uint32_t startCount = 0;
-    // Whether every voice is one of ours, which plays any sound there is
+    // Whether every voice is a SynthVoice, which plays any sound there is
     // (SynthVoice::canPlaySound asks only that there is one): then no voice
-    // need be asked whether it can.
-    bool voicesPlayAnySound = false;
+    // need be asked whether it can, nor cast to find out what it is.
+    bool voicesAreOurs = false;
     bool canPlay (int index, juce::SynthesiserSound* sound) const;
     // While the framework renders with MIDI events, which may stop notes
     // between parts of a block: a voice stopped there renders again in the

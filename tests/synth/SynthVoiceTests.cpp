@@ -322,8 +322,9 @@ TEST_P (VoiceStopTest, StopsAsAsked)
 }
 
 // Voices that follow shared envelope settings, rendered by the pool that
-// skips free voices and steals from its own table of their states, against the framework's synthesiser whose voices are all
-// told the settings before every block: the same notes, stolen voices, stops
+// skips free voices and steals from its own table of their states, against
+// the framework's synthesiser whose voices are all told the settings before
+// every block: the same notes, stolen voices, stops
 // (the pool's stop of a note already tailing off is none) and settings
 // changes (sustain 0 among them, which ends a release the moment a sounding
 // envelope is told again), on three channels, give the same samples.
