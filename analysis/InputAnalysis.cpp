@@ -66,6 +66,7 @@ double InputAnalysis::sumOfSquares (const float* const* channels, int numChannel
 void InputAnalysis::analyse (const float* const* channels, int numChannels, int numSamples, double sampleRate)
 {
     heardThisBlock.clear();
+    windowAnalysed = false;
     if (numSamples <= 0)
         return;
 
@@ -116,6 +117,7 @@ void InputAnalysis::appendToWindow (const float* mono, int count, double sampleR
 
 void InputAnalysis::analyseFullWindow (double sampleRate)
 {
+    windowAnalysed = true;
     std::copy (analysisWindow.begin(), analysisWindow.end(), windowAsDouble.begin());
 
     const double trackedAtReferenceRate = pitchTracker.track (windowAsDouble.data(), 0, windowSize);

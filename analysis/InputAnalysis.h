@@ -48,6 +48,8 @@ public:
         int confidence;
     };
     const std::vector<HeardWindow>& windowsHeard() const noexcept { return heardThisBlock; }
+    // Whether the last analyse() ran the pitch tracker, whether its windows counted or not.
+    bool analysedAWindow() const noexcept { return windowAnalysed; }
     // Room for the windows of the longest block, so that analyse() never allocates.
     void reserveBlock (int maximumBlockSize);
 
@@ -91,6 +93,7 @@ private:
 
     std::size_t pitchedEntries = 0; // recorded windows with a frequency above 0
     std::vector<HeardWindow> heardThisBlock;
+    bool windowAnalysed = false;
     std::array<float, windowSize> monoScratch {};
     std::array<double, windowSize> windowAsDouble {};
 };

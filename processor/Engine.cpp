@@ -135,6 +135,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, int inputChannels, juce:
     }
 
     const bool wasRunning = clock.isRunning();
+    blockIsBusy = false;
     analyseInput (buffer, inputChannels);
 
     if (clock.isRunning())
@@ -145,7 +146,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, int inputChannels, juce:
     }
     // The loop points of the notes that sound, found a little at a time
     // before the voices reach them.
-    renditions.advance (n);
+    renditions.advance (n, blockIsBusy);
 
     noteDisplay.publishViewIfChanged();
     makeDueTimbreView();
@@ -163,6 +164,7 @@ void Engine::analyseInput (juce::AudioBuffer<float>& buffer, int inputChannels)
 
     const int channels = std::min (inputChannels, buffer.getNumChannels());
     analysis.analyse (buffer.getArrayOfReadPointers(), channels, n, currentSampleRate);
+    blockIsBusy = blockIsBusy || analysis.analysedAWindow();
     // The capture keeps what every window was heard as, beside its samples.
     for (const auto& heard : analysis.windowsHeard())
         captureRecorder.addHistoryEntry (heard.note, heard.confidence);

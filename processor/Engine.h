@@ -149,6 +149,10 @@ private:
     } melodyAhead;
     bool clockActedThisBlock = false; // a step or the cycle's end came in this block
     bool timbreCopiedAhead = false;   // the renditions hold a copy of the next cut
+    // This block already pays for other work (an analysis window, a step or
+    // the cycle's end, something made ahead): the renditions leave to later
+    // blocks what those can carry.
+    bool blockIsBusy = false;
 
     // The cycle clock, which the analysis asks whether a window counts.
     CycleClock clock;

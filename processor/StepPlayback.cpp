@@ -88,13 +88,17 @@ void Engine::runStepPlayback (juce::AudioBuffer<float>& buffer, int inputChannel
     recordCapture (buffer, inputChannels, n);
     clockActedThisBlock = false;
     clock.runBlock (n, clockTiming(), *this);
+    blockIsBusy = blockIsBusy || clockActedThisBlock;
 
     // A new seed makes what was made ahead of no use.
     if (melodyAhead.ready && sequencerRandom.getSeed() != melodyAhead.seedBefore)
         melodyAhead.ready = false;
     const bool inLastStep = clock.position() >= (int64_t) (clock.steps() - 1) * clock.stepSamples();
     if (clock.isRunning() && ! clockActedThisBlock && ! melodyAhead.ready && inLastStep)
+    {
         makeMelodyAhead();
+        blockIsBusy = true;
+    }
 
     // The next cut, once made ahead, is copied for the renditions in a block
     // without a step, rather than by the first notes that play it.
@@ -102,6 +106,7 @@ void Engine::runStepPlayback (juce::AudioBuffer<float>& buffer, int inputChannel
     {
         renditions.copyAhead ({ &timbre.nextSound(), captureRecorder.stableRunNote(), timbre.generation() + 1 });
         timbreCopiedAhead = true;
+        blockIsBusy = true;
     }
 }
 

@@ -292,7 +292,7 @@ bool RenditionCache::work (Slot& slot, long long& budget, bool mustFinish)
     return true;
 }
 
-void RenditionCache::advance (int numSamples)
+void RenditionCache::advance (int numSamples, bool blockIsBusy)
 {
     const int64_t blockEnd = now + std::max (numSamples, 0);
     // Work comes only with a note's new rendition: most blocks have none.
@@ -328,7 +328,8 @@ void RenditionCache::advance (int numSamples)
     }
 
     mayHaveWork = ! jobOrder.empty();
-    long long budget = WorkSchedule::dueNow (schedule.data(), (int) jobOrder.size(), now, blockEnd, capacity);
+    const auto due = blockIsBusy ? WorkSchedule::dueInBusyBlock : WorkSchedule::dueNow;
+    long long budget = due (schedule.data(), (int) jobOrder.size(), now, blockEnd, capacity);
     for (int id : jobOrder)
     {
         if (budget <= 0)

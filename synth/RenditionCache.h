@@ -73,8 +73,10 @@ public:
     void copyAhead (const Source& source);
 
     // Once per block, before the voices render its numSamples: the work due
-    // (see WorkSchedule), then the clock moves on by the block.
-    void advance (int numSamples);
+    // (see WorkSchedule), then the clock moves on by the block. A busy block
+    // (one that already pays for other work) does only what later blocks
+    // cannot carry.
+    void advance (int numSamples, bool blockIsBusy = false);
     // Finds the loop point of one rendition now (a voice is about to play past
     // the earliest one it can have).
     void finish (int id);

@@ -22,4 +22,11 @@ struct Job
 
 // Work the block from `blockStart` to `blockEnd` must do; `jobs` sorted by deadline.
 long long dueNow (const Job* jobs, int count, int64_t blockStart, int64_t blockEnd, double capacity) noexcept;
+
+// The same for a block that is busy with other work: it does only what later
+// blocks could not carry even at twice the rate they would work at otherwise
+// (the capacity, or the steady rate of an overload). The blocks after it take
+// up the rest, so a block that already pays for something else does not also
+// pay its share here.
+long long dueInBusyBlock (const Job* jobs, int count, int64_t blockStart, int64_t blockEnd, double capacity) noexcept;
 }

@@ -172,58 +172,64 @@ TEST (RenditionCache, SharesANoteAndKeepsWhatIsSoundingWhenRoomRunsOut)
 // the loop point is found by the blocks' work as late as it can be and still
 // before the voice reaches the earliest loop point there can be: with many
 // notes started at once, the first blocks leave them all waiting, and every
-// one is found in time. A note that stops sounding first is given up.
+// one is found in time, also when some blocks are busy with other work. A
+// note that stops sounding first is given up.
 TEST (RenditionCache, LoopPointsAreFoundLateButInTime)
 {
-    const auto sound = voiceLikeSound (2, 6);
-    RenditionCache cache;
-    cache.prepare (limitsFor (1 << 21, 3072 * 32, 64));
-    const RenditionCache::Source s { &sound, 72, 1 };
-
-    std::vector<int> ids;
-    for (int note = 72 - 48; note < 72 - 36; ++note)
-        ids.push_back (cache.acquire (s, note));
-    const int given = cache.acquire (s, 72 - 30);
-    const int earliest = cache.stream (ids.back()).earliestLoop; // the shortest of them
-    ASSERT_GT (earliest, 4000);
-
-    const auto length = transposedLength (3072, 72, -30);
-    std::vector<float> opening ((size_t) LoopPointSearch::earliestLoopPointFor (length));
-    const auto reference = referenceStream (sound, 72, 72 - 30, (int) opening.size());
-    for (int c = 0; c < 2; ++c)
+    for (const int busyEvery : { 0, 3 })
     {
-        const auto pending = cache.stream (given);
-        ASSERT_TRUE (pending.isPending());
-        transposeRange (pending.sound.source[c], pending.sound.sourceLength, pending.sound.ratio, 0, opening.data(), (int) opening.size());
-        EXPECT_TRUE (std::equal (opening.begin(), opening.end(), reference[(size_t) c].begin()));
-    }
-    cache.release (given);
-    EXPECT_FALSE (cache.isCached (1, 72 - 30));
-    EXPECT_EQ (cache.counters.givenUp, 1);
+        SCOPED_TRACE (busyEvery == 0 ? "no busy blocks" : "every third block busy");
+        const auto sound = voiceLikeSound (2, 6);
+        RenditionCache cache;
+        cache.prepare (limitsFor (1 << 21, 3072 * 32, 64));
+        const RenditionCache::Source s { &sound, 72, 1 };
 
-    std::vector<int> due;
-    for (int id : ids)
-        due.push_back (cache.stream (id).earliestLoop);
-    const int lastDue = *std::max_element (due.begin(), due.end());
-    for (int played = 0, n = 64; played <= lastDue; played += n)
-    {
-        if (played < earliest / 4)
+        std::vector<int> ids;
+        for (int note = 72 - 48; note < 72 - 36; ++note)
+            ids.push_back (cache.acquire (s, note));
+        const int given = cache.acquire (s, 72 - 30);
+        const int earliest = cache.stream (ids.back()).earliestLoop; // the shortest of them
+        ASSERT_GT (earliest, 4000);
+
+        const auto length = transposedLength (3072, 72, -30);
+        std::vector<float> opening ((size_t) LoopPointSearch::earliestLoopPointFor (length));
+        const auto reference = referenceStream (sound, 72, 72 - 30, (int) opening.size());
+        for (int c = 0; c < 2; ++c)
         {
-            for (int id : ids)
-                EXPECT_TRUE (cache.stream (id).isPending()) << "after " << played;
+            const auto pending = cache.stream (given);
+            ASSERT_TRUE (pending.isPending());
+            transposeRange (pending.sound.source[c], pending.sound.sourceLength, pending.sound.ratio, 0, opening.data(), (int) opening.size());
+            EXPECT_TRUE (std::equal (opening.begin(), opening.end(), reference[(size_t) c].begin()));
         }
-        cache.advance (n);
-        // A voice renders [played, played + n) after this: what it reaches is known.
-        for (size_t i = 0; i < ids.size(); ++i)
+        cache.release (given);
+        EXPECT_FALSE (cache.isCached (1, 72 - 30));
+        EXPECT_EQ (cache.counters.givenUp, 1);
+
+        std::vector<int> due;
+        for (int id : ids)
+            due.push_back (cache.stream (id).earliestLoop);
+        const int lastDue = *std::max_element (due.begin(), due.end());
+        for (int played = 0, n = 64; played <= lastDue; played += n)
         {
-            if (played + n > due[i])
+            if (played < earliest / 4)
             {
-                EXPECT_FALSE (cache.stream (ids[i]).isPending()) << "note " << i << " at " << played;
+                for (int id : ids)
+                    EXPECT_TRUE (cache.stream (id).isPending()) << "after " << played;
+            }
+            // Blocks busy with other work leave theirs to the blocks after them.
+            cache.advance (n, busyEvery > 0 && (played / n) % busyEvery == 0);
+            // A voice renders [played, played + n) after this: what it reaches is known.
+            for (size_t i = 0; i < ids.size(); ++i)
+            {
+                if (played + n > due[i])
+                {
+                    EXPECT_FALSE (cache.stream (ids[i]).isPending()) << "note " << i << " at " << played;
+                }
             }
         }
+        EXPECT_EQ (cache.counters.late, 0);
+        EXPECT_EQ (cachedStream (cache, ids.front(), 2, 200000), referenceStream (sound, 72, 72 - 48, 200000));
     }
-    EXPECT_EQ (cache.counters.late, 0);
-    EXPECT_EQ (cachedStream (cache, ids.front(), 2, 200000), referenceStream (sound, 72, 72 - 48, 200000));
 }
 
 // The cache reads the timbre when a note starts and keeps its own copy: the
