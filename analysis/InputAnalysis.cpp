@@ -104,6 +104,7 @@ void InputAnalysis::appendToWindow (const float* mono, int count, double sampleR
     {
         const int take = std::min (count - done, windowSize - analysisFill);
         std::copy (mono + done, mono + done + take, analysisWindow.begin() + analysisFill);
+        trackedWindow.append (mono + done, take);
         analysisFill += take;
         done += take;
 
@@ -111,6 +112,7 @@ void InputAnalysis::appendToWindow (const float* mono, int count, double sampleR
         {
             analyseFullWindow (sampleRate);
             analysisFill = 0;
+            trackedWindow.clear();
         }
     }
 }
@@ -118,9 +120,7 @@ void InputAnalysis::appendToWindow (const float* mono, int count, double sampleR
 void InputAnalysis::analyseFullWindow (double sampleRate)
 {
     windowAnalysed = true;
-    std::copy (analysisWindow.begin(), analysisWindow.end(), windowAsDouble.begin());
-
-    const double trackedAtReferenceRate = pitchTracker.track (windowAsDouble.data(), 0, windowSize);
+    const double trackedAtReferenceRate = pitchTracker.track (trackedWindow);
     const double frequency = trackedAtReferenceRate * (sampleRate / estimatorRate);
 
     if (windowGate == nullptr || ! windowGate->windowHeard (frequency != 0.0))
@@ -146,6 +146,7 @@ void InputAnalysis::analyseFullWindow (double sampleRate)
 void InputAnalysis::resetHistory()
 {
     analysisFill = 0;
+    trackedWindow.clear();
     pitchedEntries = 0;
     frequencyHistory.clear();
     noteHistory.clear();

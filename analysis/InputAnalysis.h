@@ -17,7 +17,7 @@
 class InputAnalysis
 {
 public:
-    static constexpr int windowSize = 1024;
+    static constexpr int windowSize = PitchWindow::size;
     static constexpr float gateThreshold = 0.01f;
 
     std::array<float, windowSize> analysisWindow {}; // the window being filled
@@ -95,5 +95,7 @@ private:
     std::vector<HeardWindow> heardThisBlock;
     bool windowAnalysed = false;
     std::array<float, windowSize> monoScratch {};
-    std::array<double, windowSize> windowAsDouble {};
+    // The window as the tracker takes it in, a block at a time, so that the
+    // block that completes it does only what needs all of it.
+    PitchWindow trackedWindow;
 };

@@ -264,17 +264,17 @@ int bestDistance (const int* h, int length, int delta)
 namespace
 {
 // Copies the block, sums it in order and finds its extremes, starting from
-// the given values. The sum is one chain of additions; the extremes run in
-// four lanes beside it, so that nothing else waits on one long chain. Four
-// running extremes of their own samples each give the extremes of all (the
-// order only decides which zero of two signs is kept when zero is an extreme,
-// and no later step tells those apart). A NaN in the block leaves the
-// extremes as they are and makes the sum NaN.
-double copyBlock (const double* samples, int n, double* w, double& maximum, double& minimum)
+// the given values (the sum carries on from `sum`). The sum is one chain of
+// additions; the extremes run in four lanes beside it, so that nothing else
+// waits on one long chain. Four running extremes of their own samples each
+// give the extremes of all (the order only decides which zero of two signs is
+// kept when zero is an extreme, and no later step tells those apart). A NaN
+// in the block leaves the extremes as they are and makes the sum NaN.
+template <typename Sample>
+double copyBlock (const Sample* samples, int n, double* w, double& maximum, double& minimum, double sum = 0.0)
 {
     double hi0 = maximum, hi1 = maximum, hi2 = maximum, hi3 = maximum;
     double lo0 = minimum, lo1 = minimum, lo2 = minimum, lo3 = minimum;
-    double sum = 0.0;
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -298,24 +298,25 @@ double copyBlock (const double* samples, int n, double* w, double& maximum, doub
     }
     for (; i < n; ++i)
     {
-        w[i] = samples[i];
-        sum += samples[i];
-        hi0 = std::max (hi0, samples[i]);
-        lo0 = std::min (lo0, samples[i]);
+        const double x = samples[i];
+        w[i] = x;
+        sum += x;
+        hi0 = std::max (hi0, x);
+        lo0 = std::min (lo0, x);
     }
     maximum = std::max (std::max (hi0, hi1), std::max (hi2, hi3));
     minimum = std::min (std::min (lo0, lo1), std::min (lo2, lo3));
     return sum;
 }
 
-double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& arrays)
+// The estimate of a block of n samples from its sum and extremes. Level 0 is
+// the block (`block`, which it does not change); each level after it, at
+// half the rate of the one before, is made in the work array.
+double estimateFromSums (const double* block, int n, double sum, double maximum, double minimum, const WorkArrays& arrays)
 {
     double* w = arrays.work;
     int* h = arrays.histogram;
 
-    double maximum = -searchStartMagnitude;
-    double minimum = searchStartMagnitude;
-    const double sum = copyBlock (samples, n, w, maximum, minimum);
     // Infinite samples show in the extremes; finite ones never sum to NaN (a
     // sum that overflows stays infinite), so a NaN sum means a NaN sample.
     if (std::isinf (maximum) || std::isinf (minimum) || std::isnan (sum))
@@ -326,6 +327,7 @@ double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& 
 
     double previousMode = -1.0; // -1: the previous level gave no mode distance
     int m = n;
+    const double* samples = block;
 
     for (int level = 0;;)
     {
@@ -336,7 +338,7 @@ double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& 
 
         int troughCount = 0;
         int peakCount = 0;
-        pitchdetail::findExtrema (w, m, dc, threshold, delta, arrays.troughs, troughCount, arrays.peaks, peakCount);
+        pitchdetail::findExtrema (samples, m, dc, threshold, delta, arrays.troughs, troughCount, arrays.peaks, peakCount);
 
         if (troughCount == 0 && peakCount == 0)
             return 0.0;
@@ -360,9 +362,18 @@ double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& 
 
         const int half = m / 2;
         for (int i = 0; i < half; ++i)
-            w[i] = (w[2 * i] + w[2 * i + 1]) * 0.5;
+            w[i] = (samples[2 * i] + samples[2 * i + 1]) * 0.5;
+        samples = w;
         m = half;
     }
+}
+
+double estimatePowerOfTwoBlock (const double* samples, int n, const WorkArrays& arrays)
+{
+    double maximum = -searchStartMagnitude;
+    double minimum = searchStartMagnitude;
+    const double sum = copyBlock (samples, n, arrays.work, maximum, minimum);
+    return estimateFromSums (arrays.work, n, sum, maximum, minimum, arrays);
 }
 
 // |trunc(previous - x)| / x: differences below a whole hertz count as none.
@@ -395,9 +406,39 @@ double estimateRawPitch (const double* samples, int startIndex, int count)
     return estimateRawPitch (samples, startIndex, count, scratch);
 }
 
+void PitchWindow::clear() noexcept
+{
+    filled = 0;
+    sum = 0.0;
+    maximum = -searchStartMagnitude;
+    minimum = searchStartMagnitude;
+}
+
+int PitchWindow::append (const float* samples, int count) noexcept
+{
+    const int take = std::clamp (count, 0, size - filled);
+    // As the block at once: one chain of additions in order, from the sum so far.
+    sum = copyBlock (samples, take, values + filled, maximum, minimum, sum);
+    filled += take;
+    return take;
+}
+
+double PitchWindow::estimate (PitchScratch& scratch) const noexcept
+{
+    if (filled < size)
+        return 0.0;
+    return estimateFromSums (values, size, sum, maximum, minimum,
+                             { scratch.work, scratch.histogram, scratch.troughs, scratch.peaks });
+}
+
 double PitchTracker::track (const double* samples, int startIndex, int count)
 {
     return applyRaw (estimateRawPitch (samples, startIndex, count, scratch));
+}
+
+double PitchTracker::track (const PitchWindow& window)
+{
+    return applyRaw (window.estimate (scratch));
 }
 
 double PitchTracker::applyRaw (double raw)

@@ -57,6 +57,30 @@ int bestDistance (const int* histogram, int length, int delta);
 int bestDistanceByScan (const int* histogram, int length, int delta);
 } // namespace pitchdetail
 
+// The estimator's window of pitchScratchSize samples, taken in as they come:
+// the copy in double precision, the sum and the extremes that an estimate
+// starts from are made a block at a time, so that the estimate once the
+// window is whole does only the rest. It gives the same as estimateRawPitch
+// on the window's samples, bit for bit.
+class PitchWindow
+{
+public:
+    static constexpr int size = pitchScratchSize;
+
+    PitchWindow() noexcept { clear(); }
+    void clear() noexcept;
+    // Takes samples up to a whole window; returns how many it took.
+    int append (const float* samples, int count) noexcept;
+    int count() const noexcept { return filled; }
+    // The raw pitch of the whole window (0 until it is whole).
+    double estimate (PitchScratch& scratch) const noexcept;
+
+private:
+    double values[size];
+    double sum = 0.0, maximum = 0.0, minimum = 0.0;
+    int filled = 0;
+};
+
 class PitchTracker
 {
 public:
@@ -66,6 +90,8 @@ public:
     // Estimates the block and applies the tracking rule; returns the tracked
     // pitch (44100 Hz frame) or 0.
     double track (const double* samples, int startIndex, int count);
+    // The same for a whole window taken in as it came.
+    double track (const PitchWindow& window);
 
     // The tracking rule alone, fed with a raw estimate (0 = no pitch).
     double applyRaw (double raw);

@@ -49,6 +49,41 @@ void trackOneWindow (benchmark::State& state)
     state.counters["pitch_hz"] = pitch;
 }
 BENCHMARK (trackOneWindow)->Unit (benchmark::kMicrosecond);
+
+// The audio thread takes the window in as it comes, and the block that
+// completes it pays only for the estimate's rest. At 192 kHz the tone is too
+// low for one window: the estimate goes through its levels and finds none.
+void estimateWholeWindow (benchmark::State& state)
+{
+    const auto tone = sungTone ((double) state.range (0));
+    const std::vector<float> window (tone.begin(), tone.end());
+    PitchWindow taken;
+    taken.append (window.data(), windowSize);
+    PitchScratch scratch;
+    double pitch = 0.0;
+    for (auto _ : state)
+    {
+        pitch = taken.estimate (scratch);
+        benchmark::DoNotOptimize (pitch);
+    }
+    state.counters["pitch_hz"] = pitch;
+}
+BENCHMARK (estimateWholeWindow)->Arg (44100)->Arg (192000)->Unit (benchmark::kMicrosecond);
+
+void takeInWindow (benchmark::State& state)
+{
+    const auto tone = sungTone (44100.0);
+    const std::vector<float> window (tone.begin(), tone.end());
+    PitchWindow taken;
+    for (auto _ : state)
+    {
+        taken.clear();
+        for (int start = 0; start < windowSize; start += 16)
+            taken.append (window.data() + start, 16);
+        benchmark::DoNotOptimize (taken);
+    }
+}
+BENCHMARK (takeInWindow)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -461,6 +463,90 @@ TEST (PitchTracker, TrackRunsTheEstimatorOnTheBlock)
     EXPECT_EQ (441.0, tracker.track (pitched.data(), 0, 1024));
     EXPECT_EQ (441.0, tracker.track (pitched.data(), 0, 1024));
     EXPECT_EQ (2, tracker.confidence);
+}
+
+// A window taken in a few samples at a time gives what the estimator gives
+// for the whole of it at once, bit for bit, whatever the pieces.
+TEST (PitchWindow, EstimatesWhatTheWholeWindowGives)
+{
+    constexpr int n = PitchWindow::size;
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    const auto tone = [] (double frequency, double rate, double offset)
+    {
+        auto x = harmonicTone (frequency, rate, n);
+        for (auto& v : x)
+            v = (double) (float) (0.6 * v + offset);
+        return x;
+    };
+    std::vector<std::pair<std::string, std::vector<double>>> signals = {
+        { "a tone at 44.1 kHz", tone (660.0, 44100.0, 0.0) },
+        { "a low tone at 192 kHz", tone (110.0, 192000.0, 0.0) },
+        { "a high tone at 96 kHz", tone (1750.0, 96000.0, 0.0) },
+        { "a tone off centre", tone (330.0, 48000.0, 0.3) },
+        { "silence", std::vector<double> (n, 0.0) },
+        { "one sample apart", std::vector<double> (n, 0.0) },
+    };
+    signals.back().second[517] = 1.0e-30;
+    std::vector<double> noise (n), noisyTone = tone (440.0, 44100.0, 0.0);
+    for (int i = 0; i < n; ++i)
+    {
+        noise[(size_t) i] = unit (rng);
+        noisyTone[(size_t) i] = (double) (float) (noisyTone[(size_t) i] + 0.2 * unit (rng));
+    }
+    signals.push_back ({ "noise", noise });
+    signals.push_back ({ "a noisy tone", noisyTone });
+    // Low square waves under a little noise, which only the lowest of the
+    // rates the estimate halves down to finds.
+    for (const auto& [frequency, seed] : { std::pair { 75.0, 46u }, { 75.75, 13u }, { 99.75, 3u } })
+    {
+        std::vector<double> x (n);
+        uint32_t state = seed;
+        for (int i = 0; i < n; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const float hiss = (float) ((state >> 8) / 16777216.0 - 0.5) * 0.12f;
+            const double square = std::sin (twoPi * frequency * i / 44100.0) > 0.0 ? 0.6 : -0.6;
+            x[(size_t) i] = (double) (float) (square + hiss);
+        }
+        signals.push_back ({ "a square wave of " + std::to_string (frequency) + " Hz under noise", x });
+    }
+    auto withNaN = tone (440.0, 44100.0, 0.0);
+    withNaN[300] = std::numeric_limits<double>::quiet_NaN();
+    signals.push_back ({ "a NaN", withNaN });
+    auto withInfinity = tone (440.0, 44100.0, 0.0);
+    withInfinity[1023] = -std::numeric_limits<double>::infinity();
+    signals.push_back ({ "an infinity", withInfinity });
+
+    bool anyPitched = false;
+    for (const auto& [what, x] : signals)
+    {
+        std::vector<float> asFloat (x.begin(), x.end());
+        const double expected = estimateRawPitch (x.data(), 0, n);
+        anyPitched = anyPitched || expected > 0.0;
+        for (const int piece : { 1, 7, 16, 100, n, 0 })
+        {
+            PitchWindow window;
+            PitchScratch scratch;
+            std::uniform_int_distribution<int> uneven (1, 130);
+            int taken = 0;
+            while (taken < n)
+            {
+                EXPECT_EQ (0.0, window.estimate (scratch)) << what << ": not whole yet";
+                const int count = piece > 0 ? piece : uneven (rng);
+                taken += window.append (asFloat.data() + taken, std::min (count, n - taken));
+            }
+            ASSERT_EQ (n, window.count());
+            EXPECT_EQ (0, window.append (asFloat.data(), 1)) << what << ": a whole window takes no more";
+            EXPECT_EQ (expected, window.estimate (scratch)) << what << ", pieces of " << piece;
+
+            // Cleared, it starts a window anew.
+            window.clear();
+            window.append (asFloat.data(), n);
+            EXPECT_EQ (expected, window.estimate (scratch)) << what << " after clear";
+        }
+    }
+    EXPECT_TRUE (anyPitched);
 }
 
 TEST (PitchTracker, NonFiniteWindowCountsAsGapAndTrackingResumes)
