@@ -226,9 +226,24 @@ choose_file() {
   fail "the \"$1\" dialog did not close (screenshot $work/dialog-$1.png)"
 }
 
+# The app's windows that show (its main window, a menu, a dialog).
+shown_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+
+# Moves the window and waits until the app has taken the move in. The app
+# handles its window events in order, so a click after the move that opens
+# the Options menu shows it only once the move is handled; Escape closes it.
+# (A fixed wait was not enough on a busy machine: SIGTERM right after it
+# could quit before the app knew where its window was.)
 move_window() {
   xdotool windowmove --sync "$window" "$1" "$2"
-  sleep 0.5
+  local before
+  before=$(shown_windows)
+  xdotool mousemove --window "$window" 38 13 click 1
+  for _ in $(seq 100); do [ "$(shown_windows)" -gt "$before" ] && break; sleep 0.1; done
+  [ "$(shown_windows)" -gt "$before" ] || fail "the Options menu did not open after the window moved"
+  xdotool key Escape
+  for _ in $(seq 100); do [ "$(shown_windows)" -le "$before" ] && return; sleep 0.1; done
+  fail "the Options menu did not close"
 }
 
 setting() { "$tools/velisto_app_settings" print "$settings" | grep -x "$1" > /dev/null; }
