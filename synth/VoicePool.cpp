@@ -172,7 +172,10 @@ void VoicePool::renderVoices (juce::AudioBuffer<float>& output, int startSample,
             auto* voice = voices.getUnchecked (index);
             if (voice->getCurrentlyPlayingNote() >= 0)
                 voice->renderNextBlock (output, startSample, numSamples);
-            refresh (index);
+            // Rendering changes nothing of a SynthVoice's state but whether
+            // it still sounds: one that does needs no new reading.
+            if (! voicesAreOurs || ! voice->isVoiceActive())
+                refresh (index);
         });
 }
 
