@@ -146,7 +146,12 @@ void Engine::process (juce::AudioBuffer<float>& buffer, int inputChannels, juce:
     }
     // The loop points of the notes that sound, found a little at a time
     // before the voices reach them.
-    renditions.advance (n, blockIsBusy);
+    // Only a short block leaves its share to the blocks after it: most long
+    // blocks are busy (a window every 1 024 samples, a step every few
+    // hundred), and leaving the work from most blocks piles it up at the
+    // deadlines instead.
+    constexpr int longestBlockThatDefers = 64;
+    renditions.advance (n, blockIsBusy && n <= longestBlockThatDefers);
 
     noteDisplay.publishViewIfChanged();
     makeDueTimbreView();

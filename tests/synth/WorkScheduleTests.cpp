@@ -82,7 +82,8 @@ TEST (WorkSchedule, ABusyBlockLeavesToLaterBlocksWhatTheyCanCarry)
     // Due inside the busy block itself: all of it now.
     const WorkSchedule::Job dueHere { 10, 5000 };
     EXPECT_GE (WorkSchedule::dueInBusyBlock (&dueHere, 1, 0, 64, 10.0), 5000);
-    // Due right after it, more than twice the steady rate carries: the rest now.
+    // Due soon after it, more than the blocks before the deadline carry even at
+    // twice the steady rate: what they cannot is done now, less than a plain share.
     const WorkSchedule::Job dueNext { 96, 5000 };
     const long long steadyShare = WorkSchedule::dueNow (&dueNext, 1, 0, 64, 10.0);
     const long long busyShare = WorkSchedule::dueInBusyBlock (&dueNext, 1, 0, 64, 10.0);
