@@ -150,7 +150,7 @@ void Engine::process (juce::AudioBuffer<float>& buffer, int inputChannels, juce:
     // blocks are busy (a window every 1 024 samples, a step every few
     // hundred), and leaving the work from most blocks piles it up at the
     // deadlines instead.
-    constexpr int longestBlockThatDefers = 64;
+    constexpr int longestBlockThatDefers = 32;
     renditions.advance (n, blockIsBusy && n <= longestBlockThatDefers);
 
     noteDisplay.publishViewIfChanged();
