@@ -286,9 +286,19 @@ one_input)
     "$tools/velisto_app_settings" write "$settings" --jack --mute off ${run_settings#* }
     start_app
     wait_for_ports
-    "$tools/velisto_jack_phrase" Velisto "played-$mode.wav" "recorded-$mode.wav" --first-input-only \
-      || fail "the JACK client failed"
-    "$tools/velisto_app_sides_check" "$mode" "played-$mode.wav" "recorded-$mode.wav" || fail "one input, $mode"
+    # The sides are compared sample by sample: a period the server dropped
+    # while recording (an xrun, which a slow sanitizer build on a busy
+    # machine can cause) leaves one side's output unwritten in it. Such a
+    # recording is made again, once; without a dropped period a difference
+    # fails at once.
+    for attempt in 1 2; do
+      xruns=$(grep -c XRun jackd.log || true)
+      "$tools/velisto_jack_phrase" Velisto "played-$mode.wav" "recorded-$mode.wav" --first-input-only \
+        || fail "the JACK client failed"
+      "$tools/velisto_app_sides_check" "$mode" "played-$mode.wav" "recorded-$mode.wav" && break
+      [ "$attempt" -eq 1 ] && [ "$(grep -c XRun jackd.log || true)" -gt "$xruns" ] || fail "one input, $mode"
+      note "the server dropped a period while recording: recording again"
+    done
     expect_title "Velisto - capture_1 on both sides"
     kill -TERM "$app_pid"
     expect_clean_exit SIGTERM
