@@ -288,7 +288,7 @@ one_input)
     wait_for_ports
     # The sides are compared sample by sample: a period the server dropped
     # while recording (an xrun, which a slow sanitizer build on a busy
-    # machine can cause) leaves one side's output unwritten in it. Such a
+    # machine can cause) can leave the two sides apart in it. Such a
     # recording is made again, once; without a dropped period a difference
     # fails at once.
     for attempt in 1 2; do
